@@ -1,0 +1,103 @@
+#include "app/HeadlessApp.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "devices/headless/RecordingAudio.h"
+#include "devices/headless/ScriptedInput.h"
+#include "platform/Engine.h"
+#include "platform/FrameStats.h"
+#include "platform/InputScript.h"
+#include "platform/Log.h"
+#include "platform/Trace.h"
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/shunt";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/shunt";
+    return ".shunt-data";
+}
+
+namespace {
+const char* LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+// Runs that name no end stop here, so a forgotten flag cannot spin forever.
+constexpr double kDefaultHeadlessSeconds = 300.0;
+}  // namespace
+
+int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
+    std::optional<ScriptedInput> script;
+    if (!options.inputFile.empty()) {
+        try {
+            script.emplace(LoadInputScript(options.inputFile));
+        } catch (const InputScriptError& e) {
+            err << "shunt: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    Trace trace;
+    if (!options.traceFile.empty()) {
+        std::string why;
+        if (!trace.Open(options.traceFile, &why)) {
+            err << "shunt: " << why << "\n";
+            return 2;
+        }
+    }
+
+    EngineOptions engineOptions;
+    engineOptions.seed = options.seed;
+    engineOptions.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+    Engine engine(engineOptions);
+    RecordingAudio audio;
+    engine.SetAudioDevice(&audio);
+    engine.SetTrace(&trace);
+    Log::SetListener([&engine](LogLevel level, std::string_view text) {
+        if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
+    });
+
+    const std::string scene = hooks.setupScenes(engine, options);
+    if (!engine.HasScene(scene)) {
+        Log::SetListener({});
+        err << "shunt: no scene named '" << scene << "'\n";
+        return 2;
+    }
+    engine.LoadSceneNow(scene);
+
+    const double step = 1.0 / static_cast<double>(options.fps);
+    std::optional<std::int64_t> frameLimit = options.frames;
+    double secondsLimit = options.seconds.value_or(kDefaultHeadlessSeconds);
+    if (options.frames && !options.seconds) secondsLimit = -1.0;
+
+    FrameStats stats;
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        const std::int64_t done = engine.time().frameCount();
+        if (frameLimit && done >= *frameLimit) break;
+        if (secondsLimit >= 0.0 && engine.time().timePrecise() + 1e-9 >= secondsLimit) break;
+        if (script && script->QuitRequested()) break;
+
+        const bool steady = engine.time().timePrecise() + 1e-9 >= 1.0;
+        const std::uint64_t allocsBefore = hooks.allocations ? hooks.allocations() : 0;
+        const auto t0 = Clock::now();
+        engine.input().BeginFrame();
+        if (script) script->Feed(engine, engine.time().realtimePrecise() + step);
+        engine.Frame(step);
+        const auto t1 = Clock::now();
+        const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
+        if (steady && options.stats)
+            stats.Add(std::chrono::duration<double, std::micro>(t1 - t0).count(), allocsAfter - allocsBefore);
+    }
+    Log::SetListener({});
+    trace.Close();
+    if (options.stats) out << stats.JsonLine() << "\n";
+    return 0;
+}

@@ -1,0 +1,141 @@
+#include "devices/headless/ScriptedInput.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/InputState.h"
+#include "platform/Log.h"
+#include "platform/UIRect.h"
+
+namespace {
+
+// Accumulated frame times are a hair off the script's decimals; a key at 6.0 belongs to the
+// frame whose time is 6.0 give or take rounding.
+constexpr double kTimeSlack = 1e-9;
+
+bool IsPointer(const InputCommand& c) {
+    return c.kind == InputCommand::Kind::Drag || c.kind == InputCommand::Kind::Tap;
+}
+
+std::optional<int> KeyCodeFor(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (lower.size() == 1 && ((lower[0] >= 'a' && lower[0] <= 'z') || (lower[0] >= '0' && lower[0] <= '9')))
+        return static_cast<int>(lower[0]);
+    struct Named {
+        std::string_view name;
+        int code;
+    };
+    static constexpr Named kNamed[] = {
+        {"up", KeyCode::Up},         {"down", KeyCode::Down},       {"left", KeyCode::Left},
+        {"right", KeyCode::Right},   {"enter", KeyCode::Enter},     {"escape", KeyCode::Escape},
+        {"space", KeyCode::Space},   {"f11", KeyCode::F11},         {"f12", KeyCode::F12},
+        {"kp1", KeyCode::Keypad1},   {"kp3", KeyCode::Keypad3},     {"kp7", KeyCode::Keypad7},
+        {"kp9", KeyCode::Keypad9},
+    };
+    for (const Named& k : kNamed)
+        if (k.name == lower) return k.code;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ScriptedInput::ScriptedInput(std::vector<InputCommand> commands, Vector2 windowPixels)
+    : commands_(std::move(commands)), window_(windowPixels) {
+    if (!(window_.x > 0.0f) || !(window_.y > 0.0f)) {
+        Log::Warning("Scripted input: window size " + std::to_string(window_.x) + " x " +
+                     std::to_string(window_.y) + " is not usable; using 720 x 1280");
+        window_ = Vector2{UIRect::kWidth, UIRect::kHeight};
+    }
+}
+
+void ScriptedInput::Feed(Engine& engine, double now) {
+    const double due = now + kTimeSlack;
+    const bool released = pointerBusy_ && StepPointer(engine, now);
+
+    for (; next_ < commands_.size() && commands_[next_].time <= due; ++next_)
+        if (!IsPointer(commands_[next_])) Run(engine, commands_[next_]);
+
+    // Never a press in the frame of a release: the game would see both flags at once.
+    if (pointerBusy_ || released) return;
+    nextPointer_ = NextPointerCommand(nextPointer_);
+    if (nextPointer_ >= commands_.size() || commands_[nextPointer_].time > due) return;
+    pointerCommand_ = nextPointer_++;
+    pointerBusy_ = true;
+    pointerStart_ = now;
+    engine.input().MouseButton(true);
+    Sample(engine, PointerSample::Kind::Down, commands_[pointerCommand_].from);
+}
+
+bool ScriptedInput::Finished() const {
+    return next_ >= commands_.size() && !pointerBusy_ && NextPointerCommand(nextPointer_) >= commands_.size();
+}
+
+void ScriptedInput::Run(Engine& engine, const InputCommand& command) {
+    switch (command.kind) {
+        case InputCommand::Kind::Key:
+            if (std::optional<int> code = KeyCodeFor(command.key)) {
+                engine.input().PressKey(*code);
+            } else {
+                Log::Warning("input script line " + std::to_string(command.line) + ": unknown key '" +
+                             command.key + "'");
+            }
+            break;
+        case InputCommand::Kind::Click: {
+            for (Button* button : engine.FindObjectsOfType<Button>())
+                if (button->gameObject().name() == command.target) {
+                    button->Click();
+                    return;
+                }
+            Log::Warning("input script line " + std::to_string(command.line) + ": no button named '" +
+                         command.target + "'");
+            break;
+        }
+        case InputCommand::Kind::Quit:
+            quit_ = true;
+            break;
+        case InputCommand::Kind::Drag:
+        case InputCommand::Kind::Tap:
+            break;  // the pointer's own cursor runs these
+    }
+}
+
+bool ScriptedInput::StepPointer(Engine& engine, double now) {
+    const InputCommand& c = commands_[pointerCommand_];
+    constexpr auto move = PointerSample::Kind::Move;
+    constexpr auto up = PointerSample::Kind::Up;
+    if (c.kind == InputCommand::Kind::Tap) {
+        Sample(engine, up, c.from);
+    } else {
+        const double t = c.duration > 0.0 ? (now - pointerStart_) / c.duration : 1.0;
+        if (t < 1.0 - kTimeSlack) {
+            const float f = static_cast<float>(t);
+            Sample(engine, move, c.from + (c.to - c.from) * f);
+            return false;
+        }
+        Sample(engine, move, c.to);
+        Sample(engine, up, c.to);
+    }
+    engine.input().MouseButton(false);
+    pointerBusy_ = false;
+    return true;
+}
+
+std::size_t ScriptedInput::NextPointerCommand(std::size_t from) const {
+    while (from < commands_.size() && !IsPointer(commands_[from])) ++from;
+    return from;
+}
+
+void ScriptedInput::Sample(Engine& engine, PointerSample::Kind kind, Vector2 scriptPixels) const {
+    PointerSample s;
+    s.kind = kind;
+    s.pointerId = -1;
+    s.pixels = Vector2{scriptPixels.x, window_.y - scriptPixels.y};
+    s.canvas = Vector2{s.pixels.x * UIRect::kWidth / window_.x, s.pixels.y * UIRect::kHeight / window_.y};
+    engine.input().AddPointerSample(s);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// What the game asks of the system around it: is there a network, open a web link, who am I.
+#include <string>
+#include <string_view>
+
+class AppServices {
+public:
+    virtual ~AppServices();
+
+    // 0 none, 1 carrier data, 2 local-area network.
+    virtual int NetworkReachability() = 0;
+    // Hands the link to the desktop's browser; false when it was refused or could not start.
+    virtual bool OpenURL(std::string_view url) = 0;
+    virtual std::string ApplicationIdentifier() const = 0;
+};
+
+// The desktop implementation comes along, so whoever owns the interface can make the default.
+#include "platform/DesktopAppServices.h"

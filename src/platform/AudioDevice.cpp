@@ -1,0 +1,3 @@
+#include "platform/AudioDevice.h"
+
+AudioDevice::~AudioDevice() = default;

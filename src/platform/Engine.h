@@ -1,0 +1,182 @@
+#pragma once
+// The engine: one object holding everything a running game needs (clock, random
+// generator, scene objects, routines, tweens, trigger contacts, input, settings, trace).
+// Tests create a fresh one; components reach it through their object.
+//
+// Frame order: (devices fill input) → clock → Start of new components → trigger contacts
+// → pointer notifications → Update → tweens → routine waits → draw → end-of-frame waits
+// → destroys and scene load.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/GameObject.h"
+#include "platform/InputState.h"
+#include "platform/Random.h"
+#include "platform/RoutineRunner.h"
+#include "platform/Time.h"
+
+class TweenRunner;
+class TriggerWorld;
+class PointerDispatch;
+class SettingsStore;
+class Trace;
+class AudioDevice;
+class AppServices;
+
+// Whatever draws frames (the desktop renderer); headless runs have none.
+class FrameDrawer {
+public:
+    virtual ~FrameDrawer() = default;
+    virtual void Draw(Engine& engine) = 0;
+};
+
+struct EngineOptions {
+    std::uint32_t seed = 0;
+    std::filesystem::path dataDir;  // empty: a private temporary folder, removed with the engine
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine the program runs; the most recently created one that is still alive.
+    static Engine* Current();
+
+    // ---- scene objects --------------------------------------------------------------------
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    // Deep copy of `original` (children and components included); handles that point inside
+    // the copied hierarchy are re-pointed at the copies. Position and rotation are world.
+    GameObject& Instantiate(const GameObject& original, Vector3 position, glm::quat rotation,
+                            GameObject* parent = nullptr);
+    GameObject& Instantiate(const GameObject& original);
+    // The copy's component that corresponds to `component` of the original.
+    template <class T>
+    T& Instantiate(const T& component, Vector3 position, glm::quat rotation, GameObject* parent = nullptr) {
+        GameObject& copy = Instantiate(component.gameObject(), position, rotation, parent);
+        return static_cast<T&>(CorrespondingComponent(component, copy));
+    }
+    // Leaves the scene at the end of the frame, or `delay` seconds of game time later.
+    void Destroy(GameObject& object, float delay = 0.0f);
+    // Leaves the scene now: OnDestroy runs, handles go none, routines and tweens end.
+    void DestroyImmediate(GameObject& object);
+    void DontDestroyOnLoad(GameObject& object);
+
+    // Active components of a type, in creation order.
+    template <class T>
+    T* FindObjectOfType() const {
+        for (Component* c : components_)
+            if (c && !c->destroyed_ && c->gameObject().activeInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && !c->destroyed_ && c->gameObject().activeInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    // The first live object with that name (active or not), in creation order.
+    GameObject* Find(std::string_view name) const;
+    std::size_t ObjectCount() const;
+    const std::vector<Component*>& Components() const { return components_; }
+
+    // ---- scenes ---------------------------------------------------------------------------
+    using SceneBuilder = std::function<void(Engine&)>;
+    void RegisterScene(std::string path, SceneBuilder build);
+    bool HasScene(std::string_view path) const;
+    // Replaces the current scene at the end of this frame (objects kept across scenes stay).
+    void LoadScene(std::string_view path);
+    // Replaces the current scene now; for start-up and tests, never from inside a frame.
+    void LoadSceneNow(std::string_view path);
+    const std::string& ActiveScene() const { return activeScene_; }
+    bool IsSceneLoadPending() const { return !pendingScene_.empty(); }
+
+    // ---- frame ----------------------------------------------------------------------------
+    // Runs one frame of `unscaledSeconds` (input must already be in input()).
+    void Frame(double unscaledSeconds);
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Random& random() { return random_; }
+    InputState& input() { return input_; }
+    RoutineRunner& routines() { return routines_; }
+    TweenRunner& tweens() { return *tweens_; }
+    TriggerWorld& triggers() { return *triggers_; }
+    PointerDispatch& pointer() { return *pointer_; }
+    void SetDrawer(FrameDrawer* drawer) { drawer_ = drawer; }
+
+    // ---- services -------------------------------------------------------------------------
+    SettingsStore& settings();
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+    AudioDevice& audio();
+    void SetAudioDevice(AudioDevice* device) { audio_ = device; }
+    AppServices& app();
+    void SetAppServices(AppServices* services) { app_ = services; }
+
+    // ---- trace ----------------------------------------------------------------------------
+    void SetTrace(Trace* trace) { trace_ = trace; }
+    bool Tracing() const;
+    // Writes one trace line stamped with this frame and game time (when tracing).
+    void TraceEvent(std::string_view event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+
+    // Hooks run after each frame's scene work (devices, the built-in player).
+    void AddFrameHook(std::function<void(Engine&)> hook) { frameHooks_.push_back(std::move(hook)); }
+
+private:
+    friend class GameObject;
+    void Register(GameObject& object, std::unique_ptr<GameObject> owned);
+    void OnAttached(Component& component);
+    void RunAwake(Component& component);
+    void AwakeHierarchy(GameObject& object);
+    void DetachNow(GameObject& object);
+    void RunStarts();
+    void RunUpdates();
+    void EndOfFrame();
+    void FreeDetached();
+    void BuildScene(const std::string& path);
+    Component& CorrespondingComponent(const Component& original, GameObject& copy);
+
+    EngineOptions options_;
+    std::filesystem::path dataDir_;
+    bool ownsDataDir_ = false;
+    Engine* previousCurrent_ = nullptr;
+
+    Time time_;
+    Random random_;
+    InputState input_;
+    RoutineRunner routines_;
+    std::unique_ptr<TweenRunner> tweens_;
+    std::unique_ptr<TriggerWorld> triggers_;
+    std::unique_ptr<PointerDispatch> pointer_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<AudioDevice> ownedAudio_;
+    AudioDevice* audio_ = nullptr;
+    std::unique_ptr<AppServices> ownedApp_;
+    AppServices* app_ = nullptr;
+    Trace* trace_ = nullptr;
+    FrameDrawer* drawer_ = nullptr;
+    std::vector<std::function<void(Engine&)>> frameHooks_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once detached
+    std::vector<Component*> components_;               // creation order; null once detached
+    std::vector<std::unique_ptr<GameObject>> detached_; // freed at the end of the frame
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> pendingAwake_;
+    bool buildingScene_ = false;
+    bool inFrame_ = false;
+
+    std::vector<std::pair<std::string, SceneBuilder>> scenes_;
+    std::string activeScene_;
+    std::string pendingScene_;
+};

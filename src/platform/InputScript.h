@@ -1,0 +1,38 @@
+#pragma once
+// Scripted input for replayable runs (--input FILE): one timed command per line.
+//
+//   5.5 key W                    # key W goes down
+//   6.0 drag 300 700 420 580 0.3 # press, straight move, release; window pixels, y down
+//   7.0 tap 360 640
+//   8.0 click start              # the UI button of that object name
+//   60 quit
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Types.h"
+
+struct InputCommand {
+    enum class Kind { Key, Drag, Tap, Click, Quit };
+    double time = 0;  // seconds since the program started
+    Kind kind = Kind::Quit;
+    int line = 0;            // 1-based line in the script, for messages
+    std::string key;         // Key: lowercase name ("w", "7", "up", "kp9", ...)
+    Vector2 from{}, to{};    // Drag (from/to), Tap (from)
+    double duration = 0.15;  // Drag, seconds
+    std::string target;      // Click: scene-object name of the button
+};
+
+// what() is a single line "SOURCE:LINE: message", ready to print as it is.
+class InputScriptError : public std::runtime_error {
+public:
+    using runtime_error::runtime_error;
+};
+
+// Commands come back in file order; times never go backwards. Throws InputScriptError
+// at the first bad line.
+std::vector<InputCommand> ParseInputScript(std::string_view text, std::string_view sourceName);
+// Throws InputScriptError "FILE: cannot read" when the file cannot be read.
+std::vector<InputCommand> LoadInputScript(const std::filesystem::path& file);

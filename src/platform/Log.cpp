@@ -1,0 +1,124 @@
+#include "platform/Log.h"
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+// Feeds every line to the captures alive at the time. The sink's own mutex (base_sink)
+// serialises lines; captures register and leave under the same lock.
+class LogCaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    void Add(LogCapture* capture) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        captures_.push_back(capture);
+    }
+    void Remove(LogCapture* capture) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        captures_.erase(std::remove(captures_.begin(), captures_.end(), capture), captures_.end());
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        if (captures_.empty()) return;
+        const LogLevel level = msg.level >= spdlog::level::err    ? LogLevel::Error
+                               : msg.level == spdlog::level::warn ? LogLevel::Warning
+                                                                  : LogLevel::Info;
+        const std::string_view text(msg.payload.data(), msg.payload.size());
+        for (LogCapture* capture : captures_) capture->lines_.push_back({level, std::string(text)});
+    }
+    void flush_() override {}
+
+private:
+    std::vector<LogCapture*> captures_;
+};
+
+namespace {
+
+using Listener = std::function<void(LogLevel, std::string_view)>;
+
+struct LogState {
+    std::shared_ptr<spdlog::sinks::stderr_sink_mt> console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    std::shared_ptr<LogCaptureSink> captures = std::make_shared<LogCaptureSink>();
+    std::shared_ptr<spdlog::logger> logger;
+    std::mutex listenerMutex;
+    // Shared so a call in progress keeps its listener alive even if it is replaced meanwhile.
+    std::shared_ptr<const Listener> listener;
+
+    LogState() {
+        console->set_pattern("[%n] [%l] %v");
+        console->set_level(spdlog::level::trace);
+        captures->set_level(spdlog::level::trace);
+        // Not put in spdlog's registry: nothing else can drop or replace it.
+        logger = std::make_shared<spdlog::logger>("shunt", spdlog::sinks_init_list{console, captures});
+        logger->set_level(spdlog::level::trace);
+        logger->flush_on(spdlog::level::trace);
+    }
+};
+
+LogState& State() {
+    // Built on first use, so logging from static initialisers elsewhere is safe.
+    static LogState state;
+    return state;
+}
+
+thread_local bool inListener = false;
+
+void Write(LogLevel level, std::string_view text) {
+    LogState& state = State();
+    const spdlog::level::level_enum spdLevel = level == LogLevel::Error     ? spdlog::level::err
+                                               : level == LogLevel::Warning ? spdlog::level::warn
+                                                                            : spdlog::level::info;
+    state.logger->log(spdlog::source_loc{}, spdLevel, spdlog::string_view_t(text.data(), text.size()));
+
+    if (inListener) return;
+    std::shared_ptr<const Listener> listener;
+    {
+        std::lock_guard<std::mutex> lock(state.listenerMutex);
+        listener = state.listener;
+    }
+    if (!listener) return;
+    inListener = true;
+    struct Reset {
+        ~Reset() { inListener = false; }
+    } reset;
+    (*listener)(level, text);
+}
+
+}  // namespace
+
+namespace Log {
+
+void Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+void Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+void SetListener(std::function<void(LogLevel, std::string_view)> listener) {
+    std::shared_ptr<const Listener> next;
+    if (listener) next = std::make_shared<const Listener>(std::move(listener));
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.listenerMutex);
+    state.listener = std::move(next);
+}
+
+void SetQuiet(bool quiet) { State().console->set_level(quiet ? spdlog::level::off : spdlog::level::trace); }
+
+}  // namespace Log
+
+LogCapture::LogCapture() { State().captures->Add(this); }
+
+LogCapture::~LogCapture() { State().captures->Remove(this); }
+
+int LogCapture::Count(LogLevel level) const {
+    return static_cast<int>(
+        std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& line) { return line.level == level; }));
+}
+
+int LogCapture::Count(LogLevel level, std::string_view exactText) const {
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& line) {
+        return line.level == level && line.text == exactText;
+    }));
+}

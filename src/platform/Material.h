@@ -1,0 +1,35 @@
+#pragma once
+// What a mesh is drawn with. Shared between renderers through std::shared_ptr; a renderer
+// that needs its own look takes a private copy (MeshRenderer::material()).
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Types.h"
+
+class Material {
+public:
+    // A hint to the renderer for how light plays on the surface.
+    enum class Surface { Plastic, Stone, Gem, Skin };
+
+    Material() = default;
+    explicit Material(std::string materialName, Color baseColor = Color::White())
+        : name(std::move(materialName)), color(baseColor) {}
+
+    std::string name;
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    Surface surface = Surface::Plastic;
+    std::string texture;  // a texture the renderer knows by name; empty for none
+
+    // Named colour properties ("_EmissionColor", ...). "_Color" is the base `color`.
+    void SetColor(std::string_view property, Color c);
+    Color GetColor(std::string_view property, Color fallback = {0.0f, 0.0f, 0.0f, 1.0f}) const;
+    bool HasColor(std::string_view property) const;
+    // Every named colour set so far (without "_Color"), in the order first set.
+    const std::vector<std::pair<std::string, Color>>& Colors() const { return colors_; }
+
+private:
+    // A handful of entries at most: a linear search beats a map here.
+    std::vector<std::pair<std::string, Color>> colors_;
+};

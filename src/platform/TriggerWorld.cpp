@@ -1,0 +1,51 @@
+#include "platform/TriggerWorld.h"
+
+#include <algorithm>
+
+#include "platform/Collider.h"
+#include "platform/Engine.h"
+
+TriggerWorld::TriggerWorld() {
+    colliders_.reserve(128);
+    current_.reserve(256);
+    previous_.reserve(256);
+}
+
+namespace {
+void Deliver(GameObject& to, Collider& other, ObjectId toId, ObjectId otherId) {
+    for (std::size_t i = 0; i < to.components().size(); ++i) {
+        // A handler may destroy either object; stop delivering once one is gone.
+        if (ObjectSlots::Resolve(toId) == nullptr || ObjectSlots::Resolve(otherId) == nullptr) return;
+        to.components()[i]->OnTriggerEnter(other);
+    }
+}
+}  // namespace
+
+void TriggerWorld::Step(Engine& engine) {
+    colliders_.clear();
+    for (Component* c : engine.Components()) {
+        if (!c || !c->HasStarted()) continue;
+        auto* col = dynamic_cast<Collider*>(c);
+        if (col && col->enabled && col->isActiveAndEnabled()) colliders_.push_back(col);
+    }
+    current_.clear();
+    for (std::size_t i = 0; i < colliders_.size(); ++i)
+        for (std::size_t j = i + 1; j < colliders_.size(); ++j) {
+            Collider* a = colliders_[i];
+            Collider* b = colliders_[j];
+            if (&a->gameObject() == &b->gameObject()) continue;
+            if (!a->isTrigger && !b->isTrigger) continue;
+            if (Overlap::Test(*a, *b)) current_.push_back(Key{a->gameObject().Id(), b->gameObject().Id(), a, b});
+        }
+    // Remember the pairs first: handlers may run frames of logic that destroy colliders.
+    std::swap(previous_, current_);
+    for (const Key& k : previous_) {
+        if (std::find(current_.begin(), current_.end(), k) != current_.end()) continue;
+        GameObject* ga = ObjectSlots::Resolve(k.a);
+        GameObject* gb = ObjectSlots::Resolve(k.b);
+        if (!ga || !gb) continue;
+        Deliver(*ga, *const_cast<Collider*>(k.cb), k.a, k.b);
+        if (ObjectSlots::Resolve(k.a) && ObjectSlots::Resolve(k.b))
+            Deliver(*gb, *const_cast<Collider*>(k.ca), k.b, k.a);
+    }
+}
