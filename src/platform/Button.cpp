@@ -1,6 +1,6 @@
 #include "platform/Button.h"
 
-Button::Button(const Button& other) : Component(other), interactable(other.interactable) {}
+Button::Button(const Button& other) : Component(other), interactable(other.interactable), onClick(other.onClick) {}
 
 void Button::Click() {
     if (!interactable || !isActiveAndEnabled()) return;

@@ -9,8 +9,8 @@
 class Button : public Component {
 public:
     Button() = default;
-    // A copy keeps its settings but none of the bindings: they name their receivers, which
-    // a copy cannot re-point, so bind on the copy.
+    // A copy keeps its settings and bindings (their receivers are not re-pointed: a handler
+    // aimed inside the copied hierarchy still reaches the original) but not its looks.
     Button(const Button& other);
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Button>(*this); }
 

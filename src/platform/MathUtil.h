@@ -16,8 +16,8 @@ inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 inline float PingPong(float x, float length) {
     if (!(length > 0.0f)) return 0.0f;
     const float period = 2.0f * length;
-    // Wrap into [0, period); floor keeps negative x on the same wave instead of mirroring
-    // the phase the way fmod would.
+    // Wrap into [0, period] with floor, not fmod: fmod keeps the sign of x and would break
+    // the wave for x < 0. The clamp catches rounding at the period's edge.
     const float t = Clamp(x - std::floor(x / period) * period, 0.0f, period);
     return length - std::fabs(t - length);
 }
@@ -44,7 +44,6 @@ inline int RoundToInt(float v) {
     const float frac = v - below;  // exact for every float
     float r = below;
     if (frac > 0.5f || (frac == 0.5f && std::fmod(below, 2.0f) != 0.0f)) r = below + 1.0f;
-    if (r >= 2147483648.0f) return std::numeric_limits<int>::max();
     return static_cast<int>(r);
 }
 

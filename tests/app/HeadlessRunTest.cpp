@@ -18,7 +18,7 @@ struct RunResult {
     std::string out;  // stdout and stderr together
 };
 
-RunResult Run(const std::string& args) {
+RunResult RunShunt(const std::string& args) {
     const std::string cmd = std::string(SHUNT_BINARY) + " " + args + " 2>&1";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
@@ -58,8 +58,8 @@ TEST(HeadlessRunTest, SameSeedAndScriptGiveIdenticalTraces) {
     std::ofstream(script) << "# a few inputs\n0.5 key w\n1.0 drag 300 700 420 580\n1.5 tap 360 640\n";
     const std::string common = "--headless --seed 7 --seconds 3 --data-dir " + (dir.path / "data").string() +
                                " --input " + script.string();
-    const RunResult a = Run(common + " --trace " + (dir.path / "a.jsonl").string());
-    const RunResult b = Run(common + " --trace " + (dir.path / "b.jsonl").string());
+    const RunResult a = RunShunt(common + " --trace " + (dir.path / "a.jsonl").string());
+    const RunResult b = RunShunt(common + " --trace " + (dir.path / "b.jsonl").string());
     ASSERT_EQ(a.exitCode, 0) << a.out;
     ASSERT_EQ(b.exitCode, 0) << b.out;
     const std::string ta = Slurp(dir.path / "a.jsonl");
@@ -72,7 +72,7 @@ TEST(HeadlessRunTest, BadInputScriptNamesTheLineAndFails) {
     TempDir dir;
     const fs::path script = dir.path / "bad.txt";
     std::ofstream(script) << "0.5 key w\n1.0 jump\n";
-    const RunResult r = Run("--headless --seconds 1 --data-dir " + (dir.path / "data").string() + " --input " +
+    const RunResult r = RunShunt("--headless --seconds 1 --data-dir " + (dir.path / "data").string() + " --input " +
                             script.string());
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.out.find("bad.txt:2:"), std::string::npos) << r.out;
@@ -80,11 +80,11 @@ TEST(HeadlessRunTest, BadInputScriptNamesTheLineAndFails) {
 
 TEST(HeadlessRunTest, WrongFlagIsOneClearErrorAndStatsLineIsLast) {
     TempDir dir;
-    const RunResult bad = Run("--headless --fps zero");
+    const RunResult bad = RunShunt("--headless --fps zero");
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_NE(bad.out.find("--fps"), std::string::npos) << bad.out;
 
-    const RunResult r = Run("--headless --seconds 2 --stats --data-dir " + (dir.path / "data").string());
+    const RunResult r = RunShunt("--headless --seconds 2 --stats --data-dir " + (dir.path / "data").string());
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::string last = r.out;
     while (!last.empty() && last.back() == '\n') last.pop_back();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,8 +67,10 @@ TEST(DesktopAppServicesTest, OverrideReplacesTheInterfacesAndRefusesNonsense) {
     EXPECT_EQ(app.NetworkReachability(), other);
 
     LogCapture log;
+    Log::SetQuiet(true);
     app.OverrideReachability(7);
     app.OverrideReachability(-1);
+    Log::SetQuiet(false);
     EXPECT_EQ(log.Count(LogLevel::Warning), 2);
     EXPECT_EQ(app.NetworkReachability(), other) << "a refused value must keep the previous override";
 
@@ -177,17 +181,20 @@ TEST_F(OpenURLTest, AnOpenerThatCannotStartWarnsOnce) {
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
-TEST_F(OpenURLTest, FinishedOpenersAreReapedWithoutWaiting) {
-    // Each call reaps the openers that have exited, so none stays a zombie: after the first
-    // one has certainly exited, the next call leaves only itself to wait for.
+TEST_F(OpenURLTest, AnOpenerThatExitedIsReapedByTheNextCall) {
     ASSERT_TRUE(app_.OpenURL("https://example.org/1"));
-    EXPECT_EQ(Received(), "argc=1\n[https://example.org/1]\n");
-    for (int i = 2; i <= 4; ++i) ASSERT_TRUE(app_.OpenURL("https://example.org/" + std::to_string(i)));
-    app_.WaitForOpeners();
+    // Wait for the first opener to exit without reaping it, to learn its pid.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT), 0);
+    const pid_t first = info.si_pid;
+    ASSERT_GT(first, 0);
+
+    ASSERT_TRUE(app_.OpenURL("https://example.org/2"));
     int status = 0;
-    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "a child was left unreaped";
-    EXPECT_EQ(Received(), "argc=1\n[https://example.org/1]\nargc=1\n[https://example.org/2]\n"
-                          "argc=1\n[https://example.org/3]\nargc=1\n[https://example.org/4]\n");
+    EXPECT_EQ(::waitpid(first, &status, WNOHANG), -1) << "the exited opener was left a zombie";
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(Received(), "argc=1\n[https://example.org/1]\nargc=1\n[https://example.org/2]\n");
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "WaitForOpeners left a child behind";
 }
 
 }  // namespace

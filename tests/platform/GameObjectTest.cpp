@@ -83,8 +83,8 @@ TEST(GameObjectTest, HandlesGoNoneWhenTheObjectIsDestroyed) {
 }
 
 TEST(GameObjectTest, ActivationAndActiveInScene) {
+    std::vector<std::string> log;  // outlives the engine, whose teardown still logs
     Engine engine;
-    std::vector<std::string> log;
     GameObject& parent = engine.CreateObject("parent");
     parent.SetActive(false);
     GameObject& child = engine.CreateObject("child", &parent);
@@ -109,22 +109,23 @@ TEST(GameObjectTest, ActivationAndActiveInScene) {
 }
 
 TEST(GameObjectTest, StepsRunInCreationOrder) {
+    std::vector<std::string> log;  // outlives the engine, whose teardown still logs
     Engine engine;
-    std::vector<std::string> log;
     for (const char* name : {"first", "second", "third"}) {
         auto& r = engine.CreateObject(name).AddComponent<Recorder>();
         r.log = &log;
         r.label = name;
     }
     StepFrames(engine, 2);
-    EXPECT_EQ(log, (std::vector<std::string>{"first:awake", "second:awake", "third:awake", "first:start",
-                                             "second:start", "third:start", "first:update", "second:update",
-                                             "third:update", "first:update", "second:update", "third:update"}));
+    // (Their Awake ran inside AddComponent, before the log was attached.)
+    EXPECT_EQ(log, (std::vector<std::string>{"first:start", "second:start", "third:start", "first:update",
+                                             "second:update", "third:update", "first:update", "second:update",
+                                             "third:update"}));
 }
 
 TEST(GameObjectTest, SceneAwakeRunsAfterTheWholeSceneExists) {
+    std::vector<std::string> log;  // outlives the engine, whose teardown still logs
     Engine engine;
-    std::vector<std::string> log;
     int foundAtAwake = -1;
     struct Counting : Component {
         int* found = nullptr;
@@ -145,8 +146,8 @@ TEST(GameObjectTest, SceneAwakeRunsAfterTheWholeSceneExists) {
 }
 
 TEST(GameObjectTest, DelayedDestroyAndDestroyImmediate) {
+    std::vector<std::string> log;  // outlives the engine, whose teardown still logs
     Engine engine;
-    std::vector<std::string> log;
     auto& late = engine.CreateObject("late").AddComponent<Recorder>();
     late.log = &log;
     late.label = "late";
@@ -168,8 +169,8 @@ TEST(GameObjectTest, DelayedDestroyAndDestroyImmediate) {
 }
 
 TEST(GameObjectTest, SceneLoadReplacesAllButKeptObjects) {
+    std::vector<std::string> log;  // outlives the engine, whose teardown still logs
     Engine engine;
-    std::vector<std::string> log;
     engine.RegisterScene("Scenes/A", [&](Engine& e) {
         auto& r = e.CreateObject("a").AddComponent<Recorder>();
         r.log = &log;

@@ -67,8 +67,8 @@ public:
 };
 
 struct RoutineFixture : ::testing::Test {
+    std::vector<std::string> log;  // outlives the engine, whose teardown still logs
     Engine engine;
-    std::vector<std::string> log;
     Scripted* s = nullptr;
     void SetUp() override {
         s = &engine.CreateObject("host").AddComponent<Scripted>();

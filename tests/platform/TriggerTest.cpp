@@ -5,8 +5,8 @@
 #include "support/Recorder.h"
 
 TEST(TriggerTest, EnterOncePerContactOnBothSidesAndAgainAfterSeparating) {
+    std::vector<std::string> log;  // outlives the engine, whose teardown still logs
     Engine engine;
-    std::vector<std::string> log;
     GameObject& piece = engine.CreateObject("piece");
     piece.AddComponent<BoxCollider>();
     auto& rp = piece.AddComponent<Recorder>();

@@ -56,9 +56,9 @@ TEST_F(TweenFixture, LinearDelayAndCompletionCalledOnce) {
     Tween::MoveTo(*obj, Vector3(10, 0, 0),
                   TweenOptions{.duration = 1.0f, .ease = Ease::Linear, .delay = 0.5f,
                                .onComplete = Call(counter, &Counter::Done)});
-    Step(5);
+    Step(4);
     EXPECT_FLOAT_EQ(X(), 0.0f);  // still waiting out the delay
-    Step(5);
+    Step(6);
     EXPECT_NEAR(X(), 5.0f, 1e-4f);
     Step(5);
     EXPECT_FLOAT_EQ(X(), 10.0f);

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace {
+
+// Restores the global log state a test changes.
+class LogTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Log::SetListener({});
+        Log::SetQuiet(false);
+    }
+};
+
+TEST_F(LogTest, CaptureRecordsLevelAndTextVerbatim) {
+    LogCapture capture;
+    Log::Info("plain");
+    Log::Warning("braces {} {0} {:>5} and %v stay");
+    Log::Error("");
+    const std::vector<LogLine> expected = {{LogLevel::Info, "plain"},
+                                           {LogLevel::Warning, "braces {} {0} {:>5} and %v stay"},
+                                           {LogLevel::Error, ""}};
+    EXPECT_EQ(capture.Lines(), expected);
+}
+
+TEST_F(LogTest, CountsByLevelAndByExactText) {
+    LogCapture capture;
+    Log::Warning("a");
+    Log::Warning("a");
+    Log::Warning("ab");
+    Log::Error("a");
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 3);
+    EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+    EXPECT_EQ(capture.Count(LogLevel::Info), 0);
+    EXPECT_EQ(capture.Count(LogLevel::Warning, "a"), 2);  // not a prefix match
+    EXPECT_EQ(capture.Count(LogLevel::Error, "a"), 1);
+    EXPECT_EQ(capture.Count(LogLevel::Info, "a"), 0);
+    capture.Clear();
+    EXPECT_TRUE(capture.Lines().empty());
+    Log::Info("after clear");
+    EXPECT_EQ(capture.Count(LogLevel::Info, "after clear"), 1);
+}
+
+TEST_F(LogTest, NestedCapturesEachSeeTheLinesWhileAlive) {
+    LogCapture outer;
+    Log::Info("one");
+    {
+        LogCapture inner;
+        Log::Info("two");
+        EXPECT_EQ(inner.Lines(), (std::vector<LogLine>{{LogLevel::Info, "two"}}));
+    }
+    Log::Info("three");
+    EXPECT_EQ(outer.Lines(),
+              (std::vector<LogLine>{{LogLevel::Info, "one"}, {LogLevel::Info, "two"}, {LogLevel::Info, "three"}}));
+}
+
+TEST_F(LogTest, ListenerGetsEveryLineAfterTheSinksAndCanBeCleared) {
+    LogCapture capture;
+    std::vector<LogLine> heard;
+    std::vector<std::size_t> capturedWhenHeard;
+    Log::SetListener([&](LogLevel level, std::string_view text) {
+        heard.push_back({level, std::string(text)});
+        capturedWhenHeard.push_back(capture.Lines().size());
+    });
+    Log::Info("x {}");
+    Log::Error("y");
+    EXPECT_EQ(heard, (std::vector<LogLine>{{LogLevel::Info, "x {}"}, {LogLevel::Error, "y"}}));
+    // The sink had the line before the listener ran.
+    EXPECT_EQ(capturedWhenHeard, (std::vector<std::size_t>{1, 2}));
+
+    Log::SetListener({});
+    Log::Warning("z");
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(capture.Count(LogLevel::Warning, "z"), 1);
+}
+
+TEST_F(LogTest, ListenerThatLogsDoesNotHearItself) {
+    LogCapture capture;
+    int calls = 0;
+    Log::SetListener([&](LogLevel, std::string_view) {
+        ++calls;
+        Log::Info("from listener");
+    });
+    Log::Warning("outer");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(capture.Lines(),
+              (std::vector<LogLine>{{LogLevel::Warning, "outer"}, {LogLevel::Info, "from listener"}}));
+}
+
+TEST_F(LogTest, ListenerMayReplaceItselfWhileRunning) {
+    std::vector<std::string> heard;
+    Log::SetListener([&](LogLevel, std::string_view text) {
+        heard.push_back("first:" + std::string(text));
+        Log::SetListener([&](LogLevel, std::string_view t) { heard.push_back("second:" + std::string(t)); });
+        heard.push_back("first still running");
+    });
+    Log::Info("a");
+    Log::Info("b");
+    EXPECT_EQ(heard, (std::vector<std::string>{"first:a", "first still running", "second:b"}));
+}
+
+TEST_F(LogTest, StderrShowsLoggerNameAndLevelAndQuietSilencesOnlyStderr) {
+    LogCapture capture;
+    ::testing::internal::CaptureStderr();
+    Log::Info("hello {x}");
+    Log::Warning("careful");
+    Log::Error("broken");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[shunt] [info] hello {x}\n[shunt] [warning] careful\n[shunt] [error] broken\n");
+
+    int heard = 0;
+    Log::SetListener([&](LogLevel, std::string_view) { ++heard; });
+    Log::SetQuiet(true);
+    ::testing::internal::CaptureStderr();
+    Log::Warning("hushed");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(capture.Count(LogLevel::Warning, "hushed"), 1);
+
+    Log::SetQuiet(false);
+    ::testing::internal::CaptureStderr();
+    Log::Warning("loud again");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[shunt] [warning] loud again\n");
+}
+
+}  // namespace
