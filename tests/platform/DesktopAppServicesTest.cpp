@@ -130,6 +130,7 @@ TEST_F(OpenURLTest, TheLinkArrivesAsOneUnchangedArgument) {
                               "';$(touch " + (dir_ / "pwned2").string() + ")`id`&x=\"1\"|more>out";
     LogCapture log;
     EXPECT_TRUE(app_.OpenURL(nasty));
+    app_.WaitForOpeners();  // two openers at once would interleave their lines
     EXPECT_TRUE(app_.OpenURL("http://shunt.example/leaderboard?id=7#top"));
     EXPECT_EQ(Received(), "argc=1\n[" + nasty + "]\nargc=1\n[http://shunt.example/leaderboard?id=7#top]\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "pwned"));
