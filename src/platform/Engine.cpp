@@ -9,6 +9,7 @@
 #include "platform/AppServices.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
+#include "platform/OfflineGamesService.h"
 #include "platform/PointerDispatch.h"
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
@@ -339,6 +340,8 @@ void Engine::Frame(double unscaledSeconds) {
     routines_.ResumeEndOfFrame();
     routines_.SetClock(frame, FramePhase::Late, time_.timePrecise());
     EndOfFrame();
+    // Service answers come between frames, never inside the request's own frame.
+    games().DeliverDue(frame);
     for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
     inFrame_ = false;
 }
@@ -406,6 +409,12 @@ AppServices& Engine::app() {
     if (app_) return *app_;
     if (!ownedApp_) ownedApp_ = std::make_unique<DesktopAppServices>();
     return *ownedApp_;
+}
+
+GamesService& Engine::games() {
+    if (games_) return *games_;
+    if (!ownedGames_) ownedGames_ = std::make_unique<OfflineGamesService>();
+    return *ownedGames_;
 }
 
 bool Engine::Tracing() const { return trace_ != nullptr && trace_->IsOpen(); }

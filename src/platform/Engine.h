@@ -29,6 +29,7 @@ class SettingsStore;
 class Trace;
 class AudioDevice;
 class AppServices;
+class GamesService;
 
 // Whatever draws frames (the desktop renderer); headless runs have none.
 class FrameDrawer {
@@ -123,6 +124,9 @@ public:
     void SetAudioDevice(AudioDevice* device) { audio_ = device; }
     AppServices& app();
     void SetAppServices(AppServices* services) { app_ = services; }
+    // The leaderboard's service; its completions are delivered after each frame.
+    GamesService& games();
+    void SetGamesService(GamesService* service) { games_ = service; }
 
     // ---- trace ----------------------------------------------------------------------------
     void SetTrace(Trace* trace) { trace_ = trace; }
@@ -164,6 +168,8 @@ private:
     AudioDevice* audio_ = nullptr;
     std::unique_ptr<AppServices> ownedApp_;
     AppServices* app_ = nullptr;
+    std::unique_ptr<GamesService> ownedGames_;
+    GamesService* games_ = nullptr;
     Trace* trace_ = nullptr;
     FrameDrawer* drawer_ = nullptr;
     std::vector<std::function<void(Engine&)>> frameHooks_;

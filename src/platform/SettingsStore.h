@@ -31,6 +31,5 @@ private:
 
     std::filesystem::path folder_;
     std::filesystem::path file_;
-    std::filesystem::path tmp_;
     nlohmann::json values_ = nlohmann::json::object();  // std::map inside: keys saved sorted
 };

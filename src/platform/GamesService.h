@@ -1,0 +1,37 @@
+#pragma once
+// The games service the leaderboard talks to: sign-in, score reports, the leaderboard screen.
+// Completions arrive on the frame loop's thread, a frame or more after the request, never
+// inside it: implementations queue them and the engine delivers them after each frame.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+class GamesService {
+public:
+    using Completion = std::function<void(bool success)>;
+    virtual ~GamesService();
+
+    virtual void Activate() = 0;
+    virtual bool IsSignedIn() const = 0;
+    virtual void SignIn(Completion done) = 0;
+    virtual void ReportScore(std::int64_t score, std::string_view leaderboardId, Completion done) = 0;
+    virtual void ShowLeaderboard(std::string_view leaderboardId) = 0;
+
+    // Called by the engine after every frame: delivers the completions that are due.
+    void DeliverDue(std::int64_t frame);
+    std::size_t PendingCompletions() const { return pending_.size(); }
+
+protected:
+    // Queues a completion; it is delivered after the frame that follows this one.
+    void Complete(Completion done, bool success);
+
+private:
+    struct Pending {
+        std::int64_t madeAt;
+        Completion done;
+        bool success;
+    };
+    std::vector<Pending> pending_;
+    std::int64_t lastDelivered_ = 0;
+};

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "devices/local/LocalGamesService.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+#include "support/Recorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct LocalGamesFixture : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("shunt-games-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Log::SetQuiet(true);
+    }
+    void TearDown() override {
+        Log::SetQuiet(false);
+        fs::remove_all(dir);
+    }
+    // One run of the program: an engine and the service on the same data folder.
+    struct Run {
+        Engine engine;
+        LocalGamesService service;
+        explicit Run(const fs::path& d) : engine(EngineOptions{0, d}), service(engine.settings(), d) {
+            engine.SetGamesService(&service);
+            service.Activate();
+        }
+        bool Report(std::int64_t score) {
+            int result = -1;
+            service.ReportScore(score, "board", [&](bool ok) { result = ok ? 1 : 0; });
+            StepFrames(engine, 3);
+            return result == 1;
+        }
+    };
+};
+}  // namespace
+
+TEST_F(LocalGamesFixture, FirstRunMakesADefaultProfileAndIsSignedIn) {
+    Run run(dir);
+    EXPECT_TRUE(run.service.IsSignedIn());
+    EXPECT_EQ(run.service.PlayerName(), "Player");
+    run.service.SetPlayerName("  Ada\n ");
+    Run again(dir);
+    EXPECT_EQ(again.service.PlayerName(), "Ada");
+}
+
+TEST_F(LocalGamesFixture, CompletionsComeAFrameOrMoreLaterNeverInsideTheRequest) {
+    Run run(dir);
+    bool called = false;
+    run.service.ReportScore(5, "board", [&](bool) { called = true; });
+    EXPECT_FALSE(called);
+    StepFrames(run.engine, 1);
+    EXPECT_FALSE(called);  // not after the frame of the request
+    StepFrames(run.engine, 1);
+    EXPECT_TRUE(called);
+}
+
+TEST_F(LocalGamesFixture, TwoRunsAddScoresAndTheBestTenAreShownHighestFirst) {
+    {
+        Run first(dir);
+        for (int s : {40, 120, 7, 80, 3, 55}) EXPECT_TRUE(first.Report(s));
+    }
+    Run second(dir);
+    for (int s : {90, 1, 150, 60, 20, 130}) EXPECT_TRUE(second.Report(s));
+    const auto top = second.service.Top(10);
+    ASSERT_EQ(top.size(), 10u);
+    std::vector<std::int64_t> scores;
+    for (const auto& e : top) scores.push_back(e.score);
+    EXPECT_EQ(scores, (std::vector<std::int64_t>{150, 130, 120, 90, 80, 60, 55, 40, 20, 7}));
+    second.service.ShowLeaderboard("board");
+    EXPECT_TRUE(second.service.LeaderboardRequested());
+}
+
+TEST_F(LocalGamesFixture, BrokenLeaderboardIsKeptAsideReplacedAndThatPostFails) {
+    std::ofstream(dir / "leaderboard.json") << "{\"scores\": [ {\"name\": \"x\", \"sco";
+    Run run(dir);
+    LogCapture log;
+    EXPECT_FALSE(run.Report(70));  // remembered by the caller as a failed post
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(fs::exists(dir / "leaderboard.json.bad"));
+    EXPECT_TRUE(run.Report(90));
+    ASSERT_EQ(run.service.Top(10).size(), 1u);
+    EXPECT_EQ(run.service.Top(10)[0].score, 90);
+}
+
+TEST(GamesServiceTest, EngineDefaultIsOfflineAndAnswersNo) {
+    Engine engine;
+    EXPECT_FALSE(engine.games().IsSignedIn());
+    int answer = -1;
+    engine.games().SignIn([&](bool ok) { answer = ok; });
+    StepFrames(engine, 2);
+    EXPECT_EQ(answer, 0);
+}
