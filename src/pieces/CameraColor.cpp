@@ -1,0 +1,24 @@
+#include "pieces/CameraColor.h"
+
+#include "platform/Engine.h"
+#include "platform/MathUtil.h"
+
+void CameraColor::Start() {
+    camera = Ref<Camera>(gameObject().GetComponent<Camera>());
+    if (!init) {
+        if (Camera* c = camera.Get()) color = c->backgroundColor;
+        init = true;
+    }
+}
+
+void CameraColor::Update() {
+    Random& random = engine().random();
+    // Three draws per frame, red, green, blue, from the game's shared generator.
+    color.r += random.Range(-0.01f, 0.01f);
+    color.g += random.Range(-0.01f, 0.01f);
+    color.b += random.Range(-0.01f, 0.01f);
+    color.r = Mathf::Clamp01(color.r);
+    color.g = Mathf::Clamp01(color.g);
+    color.b = Mathf::Clamp01(color.b);
+    if (Camera* c = camera.Get()) c->backgroundColor = color;
+}
