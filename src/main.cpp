@@ -5,8 +5,11 @@
 #include "alloc/AllocCounter.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
+#include "devices/sdl/SdlApp.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "scenes/GameScenes.h"
+#include "scenes/MainMenuScene.h"
 #include "scenes/demo/DemoScene.h"
 
 int main(int argc, char** argv) {
@@ -15,16 +18,14 @@ int main(int argc, char** argv) {
         (exit->code == 0 ? std::cout : std::cerr) << exit->output;
         return exit->code;
     }
-    RunOptions options = std::get<RunOptions>(parsed);
-    if (!options.headless) {
-        std::cerr << "shunt: this build has no desktop window yet; running headless.\n";
-        options.headless = true;
-    }
+    const RunOptions options = std::get<RunOptions>(parsed);
     AppHooks hooks;
     hooks.setupScenes = [](Engine& engine, const RunOptions& o) {
         DemoScene::Register(engine);
-        return o.scene.empty() ? std::string(DemoScene::kPath) : o.scene;
+        RegisterGameScenes(engine);
+        return o.scene.empty() ? std::string(MainMenuScene::kPath) : o.scene;
     };
     hooks.allocations = [] { return AllocCounter::Allocations(); };
-    return RunHeadless(options, hooks, std::cout, std::cerr);
+    if (options.headless) return RunHeadless(options, hooks, std::cout, std::cerr);
+    return RunWindowed(options, hooks, std::cout, std::cerr);
 }

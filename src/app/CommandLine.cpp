@@ -1,6 +1,10 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #ifndef SHUNT_VERSION
 #define SHUNT_VERSION "0.0.0"
@@ -23,6 +27,13 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     app.add_option("--data-dir", o.dataDir, "Folder for settings and saved progress");
     app.add_flag("--stats", o.stats, "Print frame statistics as the last line");
     app.add_option("--scene", o.scene, "Start in this scene (e.g. Scenes/Play)");
+    app.add_flag("--autoplay", o.autoplay, "Let the built-in player play (start button and swipe keys)");
+    std::string window;
+    app.add_option("--window", window, "Window size in pixels, e.g. 540x960");
+    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
+    app.add_flag("--mute", o.mute, "No sound");
+    std::vector<std::string> shots;
+    app.add_option("--screenshot", shots, "Save the frame drawn at game time T as a PNG (T:FILE, repeatable)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -36,5 +47,24 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     o.seedGiven = seed->count() > 0;
     if (secondsOpt->count() > 0) o.seconds = seconds;
     if (framesOpt->count() > 0) o.frames = frames;
+    if (!window.empty()) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(window.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+            h < 64 || w > 16384 || h > 16384)
+            return CommandLineExit{2, "shunt: --window: '" + window + "' is not a size like 540x960 (see --help)\n"};
+        o.windowWidth = w;
+        o.windowHeight = h;
+    }
+    for (const std::string& shot : shots) {
+        const std::size_t colon = shot.find(':');
+        const std::string when = colon == std::string::npos ? std::string() : shot.substr(0, colon);
+        char* end = nullptr;
+        const double t = when.empty() ? -1.0 : std::strtod(when.c_str(), &end);
+        if (colon == std::string::npos || colon + 1 >= shot.size() || end != when.c_str() + when.size() || !(t >= 0.0))
+            return CommandLineExit{2, "shunt: --screenshot: '" + shot +
+                                          "' is not TIME:FILE with TIME in game seconds, e.g. 2.5:menu.png (see --help)\n"};
+        o.screenshots.push_back({t, shot.substr(colon + 1)});
+    }
     return o;
 }

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/AutoPlayer.h"
 #include "devices/headless/RecordingAudio.h"
 #include "devices/headless/ScriptedInput.h"
 #include "platform/Engine.h"
@@ -56,8 +57,9 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     EngineOptions engineOptions;
     engineOptions.seed = options.seed;
     engineOptions.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-    Engine engine(engineOptions);
+    // The audio device outlives the engine: the scene's sources release it as the engine goes.
     RecordingAudio audio;
+    Engine engine(engineOptions);
     engine.SetAudioDevice(&audio);
     engine.SetTrace(&trace);
     Log::SetListener([&engine](LogLevel level, std::string_view text) {
@@ -71,6 +73,9 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         return 2;
     }
     engine.LoadSceneNow(scene);
+
+    std::optional<AutoPlayer> autoplayer;
+    if (options.autoplay) autoplayer.emplace(options.seed);
 
     const double step = 1.0 / static_cast<double>(options.fps);
     std::optional<std::int64_t> frameLimit = options.frames;
@@ -90,6 +95,7 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         const auto t0 = Clock::now();
         engine.input().BeginFrame();
         if (script) script->Feed(engine, engine.time().realtimePrecise() + step);
+        if (autoplayer) autoplayer->BeforeFrame(engine);
         engine.Frame(step);
         const auto t1 = Clock::now();
         const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct RunOptions {
     bool headless = false;
@@ -16,4 +17,15 @@ struct RunOptions {
     std::string dataDir;
     bool stats = false;
     std::string scene;
+    bool autoplay = false;  // the built-in player presses the keys and buttons
+    // Desktop window.
+    int windowWidth = 0;   // 0: the remembered size (or a default)
+    int windowHeight = 0;
+    bool fullscreen = false;
+    bool mute = false;
+    struct Screenshot {
+        double time = 0.0;  // game seconds
+        std::string file;
+    };
+    std::vector<Screenshot> screenshots;
 };

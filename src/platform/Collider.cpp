@@ -41,15 +41,26 @@ bool BoxSphere(const WorldBox& box, Vector3 c, float r) {
 }  // namespace
 
 namespace Overlap {
-bool Test(const Collider& a, const Collider& b) {
-    const auto* boxA = dynamic_cast<const BoxCollider*>(&a);
-    const auto* boxB = dynamic_cast<const BoxCollider*>(&b);
-    const auto* sphA = dynamic_cast<const SphereCollider*>(&a);
-    const auto* sphB = dynamic_cast<const SphereCollider*>(&b);
-    if (boxA && boxB) return BoxBox(boxA->Bounds(), boxB->Bounds());
-    if (sphA && sphB) return SphereSphere(sphA->WorldCenter(), sphA->WorldRadius(), sphB->WorldCenter(), sphB->WorldRadius());
-    if (boxA && sphB) return BoxSphere(boxA->Bounds(), sphB->WorldCenter(), sphB->WorldRadius());
-    if (sphA && boxB) return BoxSphere(boxB->Bounds(), sphA->WorldCenter(), sphA->WorldRadius());
-    return false;
+WorldShape ShapeOf(const Collider& c) {
+    WorldShape s;
+    if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+        s.box = box->Bounds();
+    } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+        s.sphere = true;
+        s.center = sphere->WorldCenter();
+        s.radius = sphere->WorldRadius();
+        s.box = WorldBox{s.center - Vector3(s.radius), s.center + Vector3(s.radius)};
+    }
+    return s;
 }
+
+bool Test(const WorldShape& a, const WorldShape& b) {
+    if (!BoxBox(a.box, b.box)) return false;  // bounding boxes first: cheap and usually decisive
+    if (a.sphere && b.sphere) return SphereSphere(a.center, a.radius, b.center, b.radius);
+    if (!a.sphere && b.sphere) return BoxSphere(a.box, b.center, b.radius);
+    if (a.sphere && !b.sphere) return BoxSphere(b.box, a.center, a.radius);
+    return true;
+}
+
+bool Test(const Collider& a, const Collider& b) { return Test(ShapeOf(a), ShapeOf(b)); }
 }  // namespace Overlap

@@ -33,6 +33,16 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<SphereCollider>(*this); }
 };
 
+// A collider's volume in world space, worked out once per step.
+struct WorldShape {
+    bool sphere = false;
+    WorldBox box;        // boxes; for spheres, the sphere's bounding box
+    Vector3 center{0.0f};
+    float radius = 0.0f;
+};
+
 namespace Overlap {
+WorldShape ShapeOf(const Collider& c);
+bool Test(const WorldShape& a, const WorldShape& b);
 bool Test(const Collider& a, const Collider& b);
-}
+}  // namespace Overlap

@@ -7,6 +7,7 @@
 
 TriggerWorld::TriggerWorld() {
     colliders_.reserve(128);
+    shapes_.reserve(128);
     current_.reserve(256);
     previous_.reserve(256);
 }
@@ -28,6 +29,8 @@ void TriggerWorld::Step(Engine& engine) {
         auto* col = dynamic_cast<Collider*>(c);
         if (col && col->enabled && col->isActiveAndEnabled()) colliders_.push_back(col);
     }
+    shapes_.clear();
+    for (Collider* c : colliders_) shapes_.push_back(Overlap::ShapeOf(*c));
     current_.clear();
     for (std::size_t i = 0; i < colliders_.size(); ++i)
         for (std::size_t j = i + 1; j < colliders_.size(); ++j) {
@@ -35,7 +38,7 @@ void TriggerWorld::Step(Engine& engine) {
             Collider* b = colliders_[j];
             if (&a->gameObject() == &b->gameObject()) continue;
             if (!a->isTrigger && !b->isTrigger) continue;
-            if (Overlap::Test(*a, *b)) current_.push_back(Key{a->gameObject().Id(), b->gameObject().Id(), a, b});
+            if (Overlap::Test(shapes_[i], shapes_[j])) current_.push_back(Key{a->gameObject().Id(), b->gameObject().Id(), a, b});
         }
     // Remember the pairs first: handlers may run frames of logic that destroy colliders.
     std::swap(previous_, current_);

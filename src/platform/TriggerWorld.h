@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Collider.h"
 #include "platform/Handle.h"
 
 class Engine;
@@ -23,6 +24,7 @@ private:
         friend bool operator==(const Key&, const Key&) = default;
     };
     std::vector<Collider*> colliders_;
+    std::vector<WorldShape> shapes_;
     std::vector<Key> current_;
     std::vector<Key> previous_;
 };

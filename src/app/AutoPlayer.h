@@ -1,0 +1,40 @@
+#pragma once
+// The built-in player of --autoplay. Call BeforeFrame after the frame's input polling has
+// begun and before the frame runs: on the menu it clicks the start button; in play, each
+// time the board controller's gate opens, it presses the key of one direction (one that
+// moves; one that completes a line if there is one; else a random one). It draws from a
+// generator of its own, so the game's own draws are the same as without it.
+#include <cstdint>
+#include <vector>
+
+#include "platform/Handle.h"
+#include "platform/Random.h"
+
+class Engine;
+class StartGameButton;
+
+class AutoPlayer {
+public:
+    explicit AutoPlayer(std::uint32_t seed);
+
+    void BeforeFrame(Engine& engine);
+
+    // The board as the policy sees it: one entry per cell, 0 empty, 1 block, 2 fixed block.
+    enum Cell : int { kEmpty = 0, kBlock = 1, kFixed = 2 };
+    struct Board {
+        int nRow = 0;
+        int piece = 0;
+        std::vector<int> cells;
+    };
+    // Direction values as SwipeDirection numbers them (1 to 4); 0 when nothing moves.
+    int Choose(const Board& board);
+    // The board after the piece slides that way; false when it cannot move.
+    static bool Slide(const Board& board, int direction, Board& after);
+    static bool CompletesLine(const Board& board);
+
+private:
+    Random random_;
+    bool pressed_ = false;  // pressed during this opening of the gate
+    Ref<StartGameButton> menuButton_;  // the menu visit under way
+    double menuSeen_ = 0.0;
+};

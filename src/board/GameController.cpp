@@ -1,0 +1,582 @@
+#include "board/GameController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "board/Hand.h"
+#include "board/LevelManager.h"
+#include "board/LevelUp.h"
+#include "board/Tutorial.h"
+#include "pieces/Block.h"
+#include "pieces/BlueGem.h"
+#include "pieces/ConstBlock.h"
+#include "pieces/Gem.h"
+#include "pieces/Item.h"
+#include "pieces/MainCharacter.h"
+#include "pieces/MainCharacterHead.h"
+#include "platform/AudioSource.h"
+#include "platform/Engine.h"
+#include "platform/MathUtil.h"
+#include "platform/TweenRunner.h"
+#include "screens/ContinueMenu.h"
+#include "screens/GameOver.h"
+#include "screens/Score.h"
+#include "services/Admob.h"
+#include "services/SFX.h"
+
+namespace {
+constexpr float kSecondsPerCell = 0.05f;
+constexpr float kSpawnPause = 0.125f;
+constexpr float kExplosionWait = 0.8f;
+constexpr float kItemDelay = 0.85f;
+
+void RemoveFirst(std::vector<int>& list, int value) {
+    auto it = std::find(list.begin(), list.end(), value);
+    if (it != list.end()) list.erase(it);
+}
+
+bool Contains(const std::vector<int>& list, int value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+void AppendOnce(std::vector<int>& list, int value) {
+    if (!Contains(list, value)) list.push_back(value);
+}
+}  // namespace
+
+// ---- engine steps -------------------------------------------------------------------------
+
+void GameController::Awake() { RegisterRoutine("Tuto", &GameController::Tuto); }
+
+void GameController::Start() {
+    LevelManager::SetCurrentLevelIndex(0);
+    engine().time().SetTargetFrameRate(60);
+
+    const int n = CellCount();
+    positionOrigins.assign(static_cast<std::size_t>(n), Vector3(0.0f));
+    blocks.assign(static_cast<std::size_t>(n), Ref<Block>());
+    for (int i = 0; i < n; ++i) {
+        Block* prefab = blockPrefabs[static_cast<std::size_t>(i)].Get();
+        positionOrigins[static_cast<std::size_t>(i)] = prefab->transform().position();
+        prefab->gameObject().SetActive(false);
+    }
+    constBlockPrefab->gameObject().SetActive(false);
+
+    nRow = Mathf::RoundToInt(std::sqrt(static_cast<float>(n)));
+    mainCharacter->blockIndex = n / 2;
+
+    if (ContinueMenu* menu = continueMenu.Get()) {
+        menu->gameObject().SetActive(false);
+        menu->oncomplete.Bind(this, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
+    }
+    if (Hand* h = hand.Get()) h->gameObject().SetActive(false);
+
+    if (SFX* sfx = SFX::Instance()) sfx->Load();
+    if (AudioSource* audio = OwnAudio())
+        if (audio->clip) audio->clip->LoadAudioData(engine());
+}
+
+void GameController::OnDestroy() {
+    if (ContinueMenu* menu = continueMenu.Get())
+        menu->oncomplete.Unbind(this, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
+}
+
+// ---- game start ---------------------------------------------------------------------------
+
+void GameController::StartGame() { StartRoutine(InitGame(), "InitGame"); }
+
+Routine GameController::InitGame() {
+    for (int k = 0; k < 9; ++k) co_await GenerateBlock(1.0f);
+    TraceBoard();
+    isReady = true;
+}
+
+// ---- one move -----------------------------------------------------------------------------
+
+void GameController::OnSwipe(SwipeDirection direction) {
+    const auto traceSwipe = [&](const char* result) {
+        if (engine().Tracing())
+            engine().TraceEvent("swipe", {{"dir", std::string(SwipeDirectionName(direction))}, {"result", result}});
+    };
+    if (!isReady || LevelUp::isRun) {
+        traceSwipe("closed");
+        return;
+    }
+
+    const int b = mainCharacter->blockIndex;
+    const int n = nRow;
+    const int last = CellCount() - 1;
+    int step = 0;
+    int edge = 0;  // the last cell the scan may examine
+    switch (direction) {
+        case SwipeDirection::TOP_LEFT:
+            if (b >= CellCount() - n) break;
+            step = n;
+            edge = b % n + n * (n - 1);
+            break;
+        case SwipeDirection::BOTTOM_RIGHT:
+            if (b < n) break;
+            step = -n;
+            edge = b % n;
+            break;
+        case SwipeDirection::TOP_RIGHT:
+            if (b % n == n - 1) break;
+            step = 1;
+            edge = b - b % n + n - 1;
+            break;
+        case SwipeDirection::BOTTOM_LEFT:
+            if (b % n == 0) break;
+            step = -1;
+            edge = b - b % n;
+            break;
+        default:
+            break;
+    }
+    if (step == 0 || edge < 0 || edge > last) {
+        traceSwipe("blocked");
+        return;
+    }
+
+    int count = 0;
+    int limit = b;
+    for (int c = b + step;; c += step) {
+        if (HasConstBlock(c)) {
+            limit = c;
+            break;
+        }
+        if (!HasBlock(c)) ++count;
+        limit = c;
+        if (c == edge) break;
+    }
+    if (count == 0) {
+        traceSwipe("blocked");
+        return;
+    }
+    traceSwipe("moved");
+    MoveCharater(step, count, limit);
+}
+
+std::vector<GameController::Push> GameController::PlanPushes(int b, int step, int count, int limit) const {
+    std::vector<Push> pushes;
+    if (step == 0) return pushes;
+    const int t = b + count * step;
+    const int n = CellCount();
+    for (int c = b + step; c != limit && c >= 0 && c < n; c += step) {
+        if (!HasBlock(c)) continue;
+        Push p;
+        p.block = blocks[static_cast<std::size_t>(c)];
+        p.from = c;
+        const int k = static_cast<int>(pushes.size());
+        p.to = t + (k + 1) * step;
+        // Cells travelled and empty cells between the piece and the block, at the piece's speed.
+        p.duration = static_cast<float>(p.to - p.from) * kSecondsPerCell / static_cast<float>(step);
+        p.delay = static_cast<float>((p.from - b) / step - 1 - k) * kSecondsPerCell;
+        pushes.push_back(p);
+    }
+    return pushes;
+}
+
+void GameController::MoveCharater(int step, int count, int limit) {
+    isReady = false;
+    MainCharacter& piece = *mainCharacter;
+    piece.touchedItem = false;
+    ++moveCount;
+
+    const int b = piece.blockIndex;
+    for (int k = 0; k < count; ++k) listTravel.push_back(b + k * step);
+    const int t = b + count * step;
+
+    Tween::MoveTo(piece.gameObject(), positionOrigins[static_cast<std::size_t>(t)],
+                  TweenOptions{.duration = static_cast<float>(count) * kSecondsPerCell,
+                               .ease = Ease::Linear,
+                               .onComplete = Call(this, &GameController::OnMoveComplete)});
+
+    const std::vector<Push> pushes = PlanPushes(b, step, count, limit);
+    for (const Push& p : pushes) {
+        Block* block = p.block.Get();
+        Tween::MoveTo(block->gameObject(), positionOrigins[static_cast<std::size_t>(p.to)],
+                      TweenOptions{.duration = p.duration, .ease = Ease::Linear, .delay = p.delay});
+        blocks[static_cast<std::size_t>(p.to)] = p.block;
+    }
+    for (int c = b; c != t; c += step) blocks[static_cast<std::size_t>(c)] = nullptr;
+    blocks[static_cast<std::size_t>(t)] = nullptr;
+    piece.blockIndex = t;
+
+    if (engine().Tracing()) {
+        nlohmann::ordered_json pushed = nlohmann::ordered_json::array();
+        for (const Push& p : pushes) pushed.push_back({p.from, p.to});
+        engine().TraceEvent("move",
+                            {{"from", b}, {"to", t}, {"count", count}, {"limit", limit}, {"pushed", pushed}});
+    }
+}
+
+void GameController::OnMoveComplete() {
+    if (!mainCharacter->touchedItem)
+        if (SFX* sfx = SFX::Instance()) sfx->Move();
+    StartRoutine(CheckResult(), "CheckResult");
+}
+
+// ---- turn resolution ----------------------------------------------------------------------
+
+bool GameController::CheckMatch() {
+    const int n = nRow;
+    std::vector<int> cells;
+    std::vector<int> crossings;
+    for (int r = 0; r < n; ++r) {
+        bool full = true;
+        for (int c = 0; c < n && full; ++c) full = HasBlock(r * n + c);
+        if (!full) continue;
+        for (int c = 0; c < n; ++c) AppendOnce(cells, r * n + c);
+    }
+    for (int c = 0; c < n; ++c) {
+        bool full = true;
+        for (int i = c; i < CellCount() && full; i += n) full = HasBlock(i);
+        if (!full) continue;
+        for (int i = c; i < CellCount(); i += n) {
+            if (Contains(cells, i)) {
+                listConstBlock.push_back(i);
+                crossings.push_back(i);
+            } else {
+                cells.push_back(i);
+            }
+        }
+    }
+    if (cells.empty()) return false;
+
+    if (SFX* sfx = SFX::Instance()) sfx->Pop();
+    std::vector<int> fixed;
+    for (int a : cells) {
+        Block* block = blocks[static_cast<std::size_t>(a)].Get();
+        const bool wasFixed = dynamic_cast<ConstBlock*>(block) != nullptr;
+        if (wasFixed) {
+            --constBlockCount;
+            fixed.push_back(a);
+        }
+        block->Explode();
+        blocks[static_cast<std::size_t>(a)] = nullptr;
+        if (!Tutorial::isTuto) StartRoutine(GenerateItem(a, wasFixed));
+        AppendOnce(listExplode, a);
+    }
+    if (engine().Tracing())
+        engine().TraceEvent("clear", {{"cells", cells}, {"fixed", fixed}, {"crossings", crossings}});
+    return true;
+}
+
+Routine GameController::CheckResult() {
+    if (CheckMatch()) co_await WaitForSeconds{kExplosionWait};
+    co_await WaitForEndOfFrame{};
+
+    if (!Tutorial::isTuto) {
+        co_await GenerateBlock(LevelManager::CurrentLevel().rate);
+        if (CheckMatch()) co_await WaitForSeconds{kExplosionWait};
+        co_await WaitForEndOfFrame{};
+    }
+
+    TraceBoard();
+    if (CanMove()) {
+        TraceDecision("ready");
+        isReady = true;
+    } else if (continueCount != 0 || !VideoReady()) {
+        TraceDecision("gameover");
+        StartRoutine(OnGameOver(), "OnGameOver");
+    } else {
+        TraceDecision("offer");
+        ++continueCount;
+        if (AudioSource* audio = OwnAudio()) audio->Pause();
+        continueMenu->Show();
+    }
+}
+
+// ---- spawning -----------------------------------------------------------------------------
+
+Routine GameController::GenerateBlock(float rate) {
+    while (LevelUp::isRun) co_await WaitForEndOfFrame{};
+
+    const int piece = mainCharacter->blockIndex;
+    RemoveFirst(listConstBlock, piece);
+    RemoveFirst(listTravel, piece);
+    RemoveFirst(listExplode, piece);
+
+    // A listed cell can have been filled since it was listed (a later move pushed a block into
+    // it): such a cell is passed over, so a live block is never replaced.
+    const auto free = [&](int cell) { return cell != piece && !HasBlock(cell); };
+
+    bool created = false;
+    if (!listConstBlock.empty()) {
+        for (int cell : listConstBlock) {
+            if (!free(cell)) continue;
+            ++constBlockCount;
+            GenerateBlock(cell, constBlockPrefab.Get());
+            created = true;
+        }
+    } else {
+        Random& random = engine().random();
+        if (random.Range(0.0f, 1.0f) < rate) {
+            std::vector<int> travel, explode;
+            for (int cell : listTravel)
+                if (free(cell)) travel.push_back(cell);
+            for (int cell : listExplode)
+                if (free(cell)) explode.push_back(cell);
+
+            int cell = -1;
+            if (!travel.empty() && random.Range(0.0f, 1.0f) < 0.5f) {
+                cell = travel[static_cast<std::size_t>(random.Index(static_cast<int>(travel.size())))];
+            } else if (!explode.empty() && random.Range(0.0f, 1.0f) < 0.5f) {
+                cell = explode[static_cast<std::size_t>(random.Index(static_cast<int>(explode.size())))];
+            } else {
+                std::vector<int> empty;
+                for (int i = 0; i < CellCount(); ++i)
+                    if (free(i)) empty.push_back(i);
+                // Only a full board (never after a move) leaves nowhere to go.
+                if (!empty.empty()) cell = empty[static_cast<std::size_t>(random.Index(static_cast<int>(empty.size())))];
+            }
+
+            if (cell >= 0) {
+                Block* prefab = blockPrefabs[static_cast<std::size_t>(cell)].Get();
+                if (random.Range(0.0f, 1.0f) < LevelManager::CurrentLevel().blockRate) {
+                    prefab = constBlockPrefab.Get();
+                    ++constBlockCount;
+                }
+                GenerateBlock(cell, prefab);
+                created = true;
+            }
+        }
+    }
+
+    listConstBlock.clear();
+    listTravel.clear();
+    listExplode.clear();
+
+    if (created) {
+        co_await WaitForSeconds{kSpawnPause};
+        co_await WaitForEndOfFrame{};
+    }
+}
+
+Block* GameController::GenerateBlock(int i, Block* prefab) {
+    const Transform& cell = blockPrefabs[static_cast<std::size_t>(i)]->transform();
+    Transform* parent = cell.parent();
+    Block& copy = engine().Instantiate(*prefab, cell.position(), cell.rotation(),
+                                       parent ? &parent->gameObject() : nullptr);
+    copy.gameObject().SetActive(true);
+    copy.OnAppear();
+    blocks[static_cast<std::size_t>(i)] = Ref<Block>(copy);
+    if (engine().Tracing())
+        engine().TraceEvent("spawn",
+                            {{"cell", i}, {"kind", dynamic_cast<ConstBlock*>(&copy) ? "fixed" : "block"}});
+    return &copy;
+}
+
+Routine GameController::GenerateItem(int i, bool blue) {
+    co_await WaitForSeconds{kItemDelay};
+    const float r = engine().random().Range(0.0f, 1.0f);
+    const Vector3 at = positionOrigins[static_cast<std::size_t>(i)];
+    GameObject* made = nullptr;
+    const char* kind = "item";
+    if (r < (blue ? 0.33f : 0.025f)) {
+        made = &engine().Instantiate(bluegemPrefabs->gameObject(), at, gemPrefabs->transform().rotation());
+        kind = "bluegem";
+    } else if (r < (blue ? 0.77f : 0.1f)) {
+        made = &engine().Instantiate(gemPrefabs->gameObject(), at, gemPrefabs->transform().rotation());
+        kind = "gem";
+    } else {
+        made = &engine().Instantiate(itemPrefabs->gameObject(), at, itemPrefabs->transform().rotation());
+    }
+    made->SetActive(true);
+    if (engine().Tracing()) engine().TraceEvent("pickup", {{"cell", i}, {"kind", kind}});
+}
+
+// ---- move test, continue, game over -------------------------------------------------------
+
+bool GameController::CanMove() {
+    const int b = mainCharacter->blockIndex;
+    const int n = nRow;
+    const int c = b % n;
+    return CanMove(b - 1, -1, b - c) || CanMove(b + 1, 1, b - c + n - 1) || CanMove(b - n, -n, c) ||
+           CanMove(b + n, n, c + n * (n - 1));
+}
+
+bool GameController::CanMove(int index, int step, int limit) {
+    while (step < 0 ? index >= limit : index <= limit) {
+        if (index == limit) return !HasBlock(index);
+        if (!HasBlock(index)) return true;
+        if (HasConstBlock(index)) return false;
+        index += step;
+    }
+    return false;
+}
+
+bool GameController::IsGameOver() { return !CanMove(); }
+
+void GameController::OnContinue(bool cont) {
+    if (engine().Tracing()) engine().TraceEvent("continue", {{"accepted", cont}});
+    if (cont) {
+        isReady = false;
+        StartRoutine(OnContinue(), "OnContinue");
+    } else {
+        StartRoutine(OnGameOver(), "OnGameOver");
+    }
+}
+
+void GameController::Continue() {
+    isReady = false;
+    StartRoutine(OnContinue(), "OnContinue");
+}
+
+void GameController::GameOver() { StartRoutine(OnGameOver(), "OnGameOver"); }
+
+Routine GameController::OnContinue() {
+    co_await WaitForEndOfFrame{};
+    if (ContinueMenu* menu = continueMenu.Get()) menu->Hide();
+    co_await WaitForSeconds{0.5f};
+
+    if (AudioSource* audio = OwnAudio()) audio->UnPause();
+    GameObject& piece = mainCharacter->gameObject();
+    const Vector3 p = piece.transform().position();
+    piece.transform().SetPosition(p + Vector3(0.0f, 5.0f, 0.0f));
+    Tween::MoveTo(piece, p, TweenOptions{.duration = 1.0f});
+    co_await WaitForSeconds{0.75f};
+
+    if (SFX* sfx = SFX::Instance()) sfx->Explosion();
+    co_await WaitForSeconds{0.25f};
+
+    const int n = nRow;
+    const int b = mainCharacter->blockIndex;
+    const int c = b % n;
+    std::vector<int> line;
+    for (int i = b - c; i < b - c + n; ++i)
+        if (i != b) line.push_back(i);
+    for (int i = c; i < CellCount(); i += n)
+        if (i != b) line.push_back(i);
+    std::vector<int> cleared;
+    for (int cell : line) {
+        Block* block = blocks[static_cast<std::size_t>(cell)].Get();
+        if (!block) continue;
+        block->Explode();
+        blocks[static_cast<std::size_t>(cell)] = nullptr;
+        AppendOnce(listExplode, cell);
+        cleared.push_back(cell);
+    }
+    if (engine().Tracing()) engine().TraceEvent("continue_clear", {{"cells", cleared}});
+    co_await WaitForSeconds{kItemDelay};
+
+    isReady = true;
+}
+
+Routine GameController::OnGameOver() {
+    co_await WaitForEndOfFrame{};
+    if (ContinueMenu* menu = continueMenu.Get()) menu->Hide();
+    co_await WaitForSeconds{0.75f};
+
+    scoreUI->Post();
+    if (AudioSource* audio = OwnAudio()) audio->Stop();
+    ::GameOver& panel = *gameOver;
+    panel.StartRoutine(panel.CrtShow(), "CrtShow");
+}
+
+// ---- tutorial -----------------------------------------------------------------------------
+
+void GameController::StartTuto() { StartRoutine("Tuto"); }
+
+void GameController::StopTuto() {
+    StopRoutine("Tuto");
+    if (Hand* h = hand.Get()) h->gameObject().SetActive(false);
+}
+
+Routine GameController::Tuto() {
+    // Written for a 5 x 5 board with the piece starting on cell 12: each pass fills row 4 and
+    // row 0 and clears them again, ending with the piece on cell 5 and an empty board.
+    const auto gesture = [this](SwipeDirection direction) {
+        Hand& h = *hand;
+        h.SetEnabled(true);
+        h.SetDirection(direction);
+    };
+    const auto swipe = [this](SwipeDirection direction) {
+        hand->SetEnabled(false);
+        OnSwipe(direction);
+        mainCharacter->Head()->Swipe(direction);
+    };
+    for (;;) {
+        isReady = true;
+        for (int i = 19; i <= 23; ++i) {
+            PlaceTutoBlock(i);
+            co_await WaitForSeconds{kSpawnPause};
+        }
+        hand->gameObject().SetActive(true);
+        gesture(SwipeDirection::TOP_RIGHT);
+        co_await WaitForSeconds{1.0f};
+        swipe(SwipeDirection::TOP_RIGHT);
+        co_await WaitForSeconds{1.0f};
+        gesture(SwipeDirection::TOP_LEFT);
+        co_await WaitForSeconds{1.0f};
+        swipe(SwipeDirection::TOP_LEFT);
+        co_await WaitForSeconds{2.0f};
+
+        for (int i = 1; i <= 5; ++i) {
+            PlaceTutoBlock(i);
+            co_await WaitForSeconds{kSpawnPause};
+        }
+        gesture(SwipeDirection::BOTTOM_LEFT);
+        co_await WaitForSeconds{1.0f};
+        swipe(SwipeDirection::BOTTOM_LEFT);
+        co_await WaitForSeconds{1.0f};
+        gesture(SwipeDirection::BOTTOM_RIGHT);
+        co_await WaitForSeconds{1.0f};
+        swipe(SwipeDirection::BOTTOM_RIGHT);
+        co_await WaitForSeconds{2.0f};
+    }
+}
+
+void GameController::PlaceTutoBlock(int i) {
+    // A pass restarted mid-way (StopTuto, then StartTuto) can find the cell taken; the block
+    // already there stays rather than being replaced.
+    if (HasBlock(i) || i == mainCharacter->blockIndex) return;
+    GenerateBlock(i, blockPrefabs[static_cast<std::size_t>(i)].Get());
+}
+
+// ---- queries ------------------------------------------------------------------------------
+
+bool GameController::HasBlock(int cell) const {
+    if (cell < 0 || cell >= static_cast<int>(blocks.size())) return false;
+    return blocks[static_cast<std::size_t>(cell)].Get() != nullptr;
+}
+
+bool GameController::HasConstBlock(int cell) const {
+    if (cell < 0 || cell >= static_cast<int>(blocks.size())) return false;
+    return dynamic_cast<ConstBlock*>(blocks[static_cast<std::size_t>(cell)].Get()) != nullptr;
+}
+
+std::string GameController::BoardString() const {
+    std::string cells(blocks.size(), '.');
+    for (int i = 0; i < static_cast<int>(blocks.size()); ++i) {
+        if (HasConstBlock(i))
+            cells[static_cast<std::size_t>(i)] = 'C';
+        else if (HasBlock(i))
+            cells[static_cast<std::size_t>(i)] = 'B';
+    }
+    if (const MainCharacter* piece = mainCharacter.Get())
+        if (piece->blockIndex >= 0 && piece->blockIndex < static_cast<int>(cells.size()))
+            cells[static_cast<std::size_t>(piece->blockIndex)] = 'P';
+    return cells;
+}
+
+bool GameController::VideoReady() const {
+    const Admob* ads = Admob::Instance();
+    return ads != nullptr && ads->IsVideoLoaded();
+}
+
+AudioSource* GameController::OwnAudio() const { return gameObject().GetComponent<AudioSource>(); }
+
+void GameController::TraceBoard() {
+    if (!engine().Tracing()) return;
+    const Score* score = scoreUI.Get();
+    engine().TraceEvent("board", {{"cells", BoardString()},
+                                  {"score", score ? score->Value() : 0},
+                                  {"level", LevelManager::CurrentLevelIndex()}});
+}
+
+void GameController::TraceDecision(const char* result) {
+    if (engine().Tracing()) engine().TraceEvent("decision", {{"result", result}});
+}

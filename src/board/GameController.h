@@ -1,0 +1,122 @@
+#pragma once
+// Owns the board and runs the rules of one game (or, in the menu, the tutorial loop).
+//
+// Cells are numbered row by row: index = row * nRow + column. TOP_LEFT steps +nRow,
+// BOTTOM_RIGHT -nRow, TOP_RIGHT +1, BOTTOM_LEFT -1. The piece's cell is always empty in
+// `blocks`. The operations the rules name are public so that tests can drive them one by one;
+// only the scene, the swipe event and the flow call them in play.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/SwipeDirection.h"
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Routine.h"
+#include "platform/Types.h"
+
+class MainCharacter;
+class Hand;
+class ContinueMenu;
+class GameOver;
+class Score;
+class Item;
+class Gem;
+class ConstBlock;
+class Block;
+class AudioSource;
+
+class GameController : public Component {
+public:
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<GameController>(*this); }
+
+    // ---- set in the scene -------------------------------------------------------------------
+    Ref<MainCharacter> mainCharacter;
+    Ref<Hand> hand;                  // may be absent
+    Ref<ContinueMenu> continueMenu;  // may be absent
+    Ref<::GameOver> gameOver;
+    Ref<Score> scoreUI;
+    Ref<Item> itemPrefabs;
+    Ref<Gem> gemPrefabs;
+    Ref<Gem> bluegemPrefabs;
+    Ref<ConstBlock> constBlockPrefab;
+    std::vector<Ref<Block>> blockPrefabs;  // one template per cell, in cell order
+
+    // ---- board state ------------------------------------------------------------------------
+    std::vector<Ref<Block>> blocks;       // live block per cell, or none
+    std::vector<Vector3> positionOrigins;  // world position of each cell
+    std::vector<int> listConstBlock;       // owed fixed blocks (line crossings)
+    std::vector<int> listTravel;           // cells the piece left or crossed since the last spawn
+    std::vector<int> listExplode;          // cells emptied by explosions since the last spawn
+    int nRow = 0;
+    int moveCount = 0;
+    int constBlockCount = 0;
+    int continueCount = 0;
+    int level = 0;  // unused: the level lives in LevelManager
+    bool isReady = false;
+
+    // ---- engine steps -----------------------------------------------------------------------
+    void Awake() override;
+    void Start() override;
+    void Update() override {}
+    void OnDestroy() override;
+
+    // ---- game start -------------------------------------------------------------------------
+    void StartGame();
+    Routine InitGame();
+
+    // ---- one move ---------------------------------------------------------------------------
+    void OnSwipe(SwipeDirection direction);
+    void MoveCharater(int step, int count, int limit);
+    void OnMoveComplete();
+
+    // A block a move pushes: from its cell to its new one, with its tween's timing.
+    struct Push {
+        Ref<Block> block;
+        int from = 0;
+        int to = 0;
+        float duration = 0.0f;
+        float delay = 0.0f;
+    };
+    // The blocks a move from cell b pushes (nearest first), as MoveCharater tweens them.
+    std::vector<Push> PlanPushes(int b, int step, int count, int limit) const;
+
+    // ---- turn resolution --------------------------------------------------------------------
+    bool CheckMatch();
+    Routine CheckResult();
+
+    // ---- spawning ---------------------------------------------------------------------------
+    Routine GenerateBlock(float rate);
+    Block* GenerateBlock(int i, Block* prefab);
+    Routine GenerateItem(int i, bool blue);
+
+    // ---- move test, continue, game over -----------------------------------------------------
+    bool CanMove();
+    bool CanMove(int index, int step, int limit);
+    bool IsGameOver();
+    void OnContinue(bool cont);
+    void Continue();
+    void GameOver();
+    Routine OnContinue();
+    Routine OnGameOver();
+
+    // ---- tutorial ---------------------------------------------------------------------------
+    void StartTuto();
+    void StopTuto();
+    Routine Tuto();
+
+    // ---- queries ----------------------------------------------------------------------------
+    int CellCount() const { return static_cast<int>(blockPrefabs.size()); }
+    // Whether the cell holds a live block (a destroyed one counts as empty).
+    bool HasBlock(int cell) const;
+    bool HasConstBlock(int cell) const;
+    // One character per cell from cell 0: '.' empty, 'B' block, 'C' fixed block, 'P' the piece.
+    std::string BoardString() const;
+
+private:
+    void PlaceTutoBlock(int i);
+    AudioSource* OwnAudio() const;
+    bool VideoReady() const;
+    void TraceBoard();
+    void TraceDecision(const char* result);
+};

@@ -1,0 +1,6 @@
+#include "board/LevelUp.h"
+
+void LevelUp::ResetForTests() {
+    isRun = false;
+    onLevelUp.UnbindAll();
+}

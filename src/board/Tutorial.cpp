@@ -1,0 +1,3 @@
+#include "board/Tutorial.h"
+
+void Tutorial::Awake() { isTuto = isTutorial; }

@@ -1,0 +1,159 @@
+#include "devices/sdl/GlMeshes.h"
+
+#include <cmath>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+struct Vertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+};
+
+void Triangle(std::vector<Vertex>& out, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 n) {
+    out.push_back({a, n});
+    out.push_back({b, n});
+    out.push_back({c, n});
+}
+
+// A triangle lit flat, its normal pointing away from the shape's centre.
+void FlatTriangle(std::vector<Vertex>& out, glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+    glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
+    if (glm::dot(n, a + b + c) < 0.0f) n = -n;
+    Triangle(out, a, b, c, n);
+}
+
+std::vector<Vertex> Cube() {
+    std::vector<Vertex> v;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {-1.0f, 1.0f}) {
+            glm::vec3 n(0.0f);
+            n[axis] = sign;
+            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+            glm::vec3 corner[4];
+            for (int i = 0; i < 4; ++i) {
+                corner[i] = n * 0.5f;
+                corner[i][u] = (i == 1 || i == 2) ? 0.5f : -0.5f;
+                corner[i][w] = (i >= 2) ? 0.5f : -0.5f;
+            }
+            Triangle(v, corner[0], corner[1], corner[2], n);
+            Triangle(v, corner[0], corner[2], corner[3], n);
+        }
+    return v;
+}
+
+std::vector<Vertex> Sphere() {
+    std::vector<Vertex> v;
+    constexpr int kRings = 16, kSegments = 24;
+    auto point = [](int ring, int segment) {
+        const float theta = kPi * static_cast<float>(ring) / kRings;
+        const float phi = 2.0f * kPi * static_cast<float>(segment) / kSegments;
+        return glm::vec3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+    };
+    for (int r = 0; r < kRings; ++r)
+        for (int s = 0; s < kSegments; ++s) {
+            const glm::vec3 a = point(r, s), b = point(r + 1, s), c = point(r + 1, s + 1), d = point(r, s + 1);
+            // Smooth: the normal of a unit sphere is its position.
+            for (glm::vec3 p : {a, b, c, a, c, d}) v.push_back({p * 0.5f, p});
+        }
+    return v;
+}
+
+std::vector<Vertex> Quad() {
+    std::vector<Vertex> v;
+    const glm::vec3 n(0.0f, 0.0f, -1.0f);  // faces a camera looking along +z
+    Triangle(v, {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, n);
+    Triangle(v, {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}, n);
+    return v;
+}
+
+std::vector<Vertex> Diamond() {
+    std::vector<Vertex> v;
+    const glm::vec3 top(0.0f, 0.5f, 0.0f), bottom(0.0f, -0.5f, 0.0f);
+    constexpr int kSides = 6;
+    for (int i = 0; i < kSides; ++i) {
+        const float a0 = 2.0f * kPi * static_cast<float>(i) / kSides;
+        const float a1 = 2.0f * kPi * static_cast<float>(i + 1) / kSides;
+        const glm::vec3 p0(0.35f * std::cos(a0), 0.1f, 0.35f * std::sin(a0));
+        const glm::vec3 p1(0.35f * std::cos(a1), 0.1f, 0.35f * std::sin(a1));
+        FlatTriangle(v, top, p0, p1);
+        FlatTriangle(v, bottom, p1, p0);
+    }
+    return v;
+}
+
+std::vector<Vertex> Cylinder() {
+    std::vector<Vertex> v;
+    constexpr int kSides = 24;
+    for (int i = 0; i < kSides; ++i) {
+        const float a0 = 2.0f * kPi * static_cast<float>(i) / kSides;
+        const float a1 = 2.0f * kPi * static_cast<float>(i + 1) / kSides;
+        const glm::vec3 n0(std::cos(a0), 0.0f, std::sin(a0)), n1(std::cos(a1), 0.0f, std::sin(a1));
+        const glm::vec3 b0 = n0 * 0.5f + glm::vec3(0, -1, 0), b1 = n1 * 0.5f + glm::vec3(0, -1, 0);
+        const glm::vec3 t0 = n0 * 0.5f + glm::vec3(0, 1, 0), t1 = n1 * 0.5f + glm::vec3(0, 1, 0);
+        v.push_back({b0, n0});
+        v.push_back({b1, n1});
+        v.push_back({t1, n1});
+        v.push_back({b0, n0});
+        v.push_back({t1, n1});
+        v.push_back({t0, n0});
+        Triangle(v, {0, 1, 0}, t0, t1, {0, 1, 0});
+        Triangle(v, {0, -1, 0}, b1, b0, {0, -1, 0});
+    }
+    return v;
+}
+
+GlMeshes::Mesh Upload(const std::vector<Vertex>& vertices) {
+    GlMeshes::Mesh m;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glBindVertexArray(0);
+    m.vertices = static_cast<GLsizei>(vertices.size());
+    return m;
+}
+
+void Free(GlMeshes::Mesh& m) {
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    m = {};
+}
+}  // namespace
+
+GlMeshes::GlMeshes()
+    : cube_(Upload(Cube())),
+      sphere_(Upload(Sphere())),
+      quad_(Upload(Quad())),
+      diamond_(Upload(Diamond())),
+      cylinder_(Upload(Cylinder())) {
+    // The UI quad shares the vertex layout; its normals go unused.
+    std::vector<Vertex> ui = Quad();
+    for (Vertex& v : ui) v.normal = glm::vec3(0.0f);
+    uiQuad_ = Upload(ui);
+}
+
+GlMeshes::~GlMeshes() {
+    for (Mesh* m : {&cube_, &sphere_, &quad_, &diamond_, &cylinder_, &uiQuad_}) Free(*m);
+}
+
+const GlMeshes::Mesh& GlMeshes::Get(MeshRenderer::Mesh kind) const {
+    switch (kind) {
+        case MeshRenderer::Mesh::Cube: return cube_;
+        case MeshRenderer::Mesh::Sphere: return sphere_;
+        case MeshRenderer::Mesh::Quad: return quad_;
+        case MeshRenderer::Mesh::Diamond: return diamond_;
+        case MeshRenderer::Mesh::Cylinder: return cylinder_;
+    }
+    return cube_;
+}

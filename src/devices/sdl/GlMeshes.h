@@ -1,0 +1,29 @@
+#pragma once
+// The built-in meshes on the GPU, in the sizes the scenes expect: a unit cube and a sphere of
+// diameter 1 centred on the origin, a 1 × 1 quad in the xy plane, a diamond (octahedron,
+// taller than wide) and a cylinder of diameter 1 and height 2. Vertices carry a position and a
+// per-face normal, so cubes shade flat.
+#include <epoxy/gl.h>
+
+#include "platform/MeshRenderer.h"
+
+class GlMeshes {
+public:
+    struct Mesh {
+        GLuint vao = 0;
+        GLuint vbo = 0;
+        GLsizei vertices = 0;
+    };
+
+    GlMeshes();  // needs a current GL context
+    ~GlMeshes();
+    GlMeshes(const GlMeshes&) = delete;
+    GlMeshes& operator=(const GlMeshes&) = delete;
+
+    const Mesh& Get(MeshRenderer::Mesh kind) const;
+    // Two triangles over [-0.5, 0.5]², position only, for the UI.
+    const Mesh& UiQuad() const { return uiQuad_; }
+
+private:
+    Mesh cube_, sphere_, quad_, diamond_, cylinder_, uiQuad_;
+};

@@ -1,0 +1,596 @@
+#include "devices/sdl/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "devices/sdl/GlMeshes.h"
+#include "devices/sdl/TextCache.h"
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/Image.h"
+#include "platform/Light.h"
+#include "platform/Log.h"
+#include "platform/Material.h"
+#include "platform/MeshRenderer.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Text.h"
+#include "platform/UIRect.h"
+
+namespace {
+constexpr int kMaxPointLights = 8;
+constexpr float kCanvasAspect = UIRect::kWidth / UIRect::kHeight;
+// Keys of the overlay's own labels; Text versions count up from 1 and never get near these.
+constexpr std::uint64_t kPausedKey = ~std::uint64_t{0} - 1;
+constexpr std::uint64_t kPausedHintKey = ~std::uint64_t{0} - 2;
+
+const char* const kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vLocal = aPos;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* const kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLocal;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uSurface;   // 0 plastic, 1 stone, 2 gem, 3 skin
+uniform int uBevel;     // darken a cube's edges so neighbours read as separate blocks
+uniform vec3 uLightDir; // the way the light travels
+uniform vec3 uLightColor;
+uniform int uPointCount;
+uniform vec4 uPointPos[8];  // xyz position, w range
+uniform vec3 uPointColor[8];
+uniform vec3 uViewDir;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+out vec4 fragColor;
+
+float hash(vec3 p) {
+    p = fract(p * 0.3183099 + vec3(0.71, 0.113, 0.419));
+    p *= 17.0;
+    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 l = -normalize(uLightDir);
+    vec3 v = -normalize(uViewDir);
+    vec3 base = uColor.rgb;
+    if (uSurface == 1) {
+        // Stone: grainy, with darker flecks.
+        float grain = hash(floor(vLocal * 10.0 + 31.0));
+        float fleck = step(0.93, hash(floor(vLocal * 23.0 + 7.0)));
+        base *= (0.8 + 0.28 * grain) * (1.0 - 0.35 * fleck);
+    }
+    float diffuse = max(dot(n, l), 0.0);
+    if (uSurface == 3) diffuse = max((dot(n, l) + 0.5) / 1.5, 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 color = base * (ambient + diffuse * uLightColor);
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 d = uPointPos[i].xyz - vWorld;
+        float dist = max(length(d), 1e-4);
+        float f = clamp(1.0 - (dist * dist) / (uPointPos[i].w * uPointPos[i].w), 0.0, 1.0);
+        f *= f;
+        color += uPointColor[i] * f * (base * max(dot(n, d / dist), 0.0) + 0.15);
+    }
+    float shininess = uSurface == 2 ? 80.0 : (uSurface == 1 ? 6.0 : 28.0);
+    float strength = uSurface == 2 ? 1.0 : (uSurface == 1 ? 0.04 : 0.22);
+    vec3 h = normalize(l + v);
+    color += uLightColor * strength * pow(max(dot(n, h), 0.0), shininess);
+    if (uSurface == 2) color += base * 0.45 * pow(1.0 - max(dot(n, v), 0.0), 2.0);
+    if (uBevel == 1) {
+        vec3 a = abs(vLocal) * 2.0;
+        float hi = max(a.x, max(a.y, a.z));
+        float lo = min(a.x, min(a.y, a.z));
+        float mid = a.x + a.y + a.z - hi - lo;
+        color *= 1.0 - (uSurface == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, mid);
+    }
+    fragColor = vec4(color + uEmission, uColor.a);
+}
+)";
+
+const char* const kUiVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uMvp;
+out vec2 vUv;
+void main() {
+    vUv = aPos.xy + 0.5;
+    gl_Position = uMvp * vec4(aPos.xy, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(#version 330 core
+in vec2 vUv;
+uniform vec4 uColor;
+uniform int uMode;      // 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker
+uniform vec2 uSizePx;
+uniform float uRadiusPx;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    if (uMode == 1) {
+        fragColor = uColor * texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+        return;
+    }
+    vec2 p = (vUv - 0.5) * uSizePx;
+    if (uMode == 4) {
+        // A fingertip: a filled dot inside a ring, so it reads as "touch here".
+        float radius = min(uSizePx.x, uSizePx.y) * 0.5;
+        float d = length(p);
+        float dot = clamp(radius * 0.42 - d + 0.5, 0.0, 1.0);
+        float ring = clamp(radius * 0.1 - abs(d - radius * 0.8) + 0.5, 0.0, 1.0);
+        fragColor = vec4(uColor.rgb, uColor.a * max(dot, ring * 0.8));
+        return;
+    }
+    float r = uMode == 2 ? min(uSizePx.x, uSizePx.y) * 0.5 : min(uRadiusPx, min(uSizePx.x, uSizePx.y) * 0.5);
+    vec2 q = abs(p) - (uSizePx * 0.5 - vec2(r));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    float alpha = clamp(0.5 - d, 0.0, 1.0);
+    vec3 rgb = uColor.rgb;
+    if (uMode == 3) rgb *= 0.92 + 0.16 * vUv.y;
+    fragColor = vec4(rgb, uColor.a * alpha);
+}
+)";
+
+GLuint Compile(GLenum type, const char* source) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error(std::string("shader: ") + log);
+    }
+    return s;
+}
+
+GLuint Link(const char* vertex, const char* fragment) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::Error(std::string("shader link: ") + log);
+    }
+    return p;
+}
+
+glm::vec4 Vec(Color c) { return {c.r, c.g, c.b, c.a}; }
+
+std::uint32_t Mix(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+float Unit(std::uint32_t x) { return static_cast<float>(Mix(x) >> 8) / 16777216.0f; }
+
+// The UIRect that places a UI element: its own object's, else the nearest parent's.
+const UIRect* PlacingRect(const GameObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        if (const UIRect* r = t->gameObject().GetComponent<UIRect>()) return r;
+    return nullptr;
+}
+
+struct View {
+    glm::vec3 position;
+    glm::quat rotation;
+    float size;
+};
+
+View CameraView(Engine& engine) {
+    if (Camera* cam = Camera::main(engine)) {
+        glm::quat q = cam->transform().rotation();
+        if (std::fabs(std::fabs(q.w) - 1.0f) < 1e-6f) q = GlRenderer::IsometricRotation();
+        return {cam->transform().position(), q, std::max(0.01f, cam->orthographicSize)};
+    }
+    const glm::quat q = GlRenderer::IsometricRotation();
+    const glm::vec3 centre(2.0f, 0.0f, 2.0f);
+    return {centre - (q * glm::vec3(0, 0, 1)) * 20.0f, q, 6.0f};
+}
+}  // namespace
+
+glm::quat GlRenderer::IsometricRotation() { return Transform::QuatFromEuler(Vector3(30.0f, 45.0f, 0.0f)); }
+
+glm::mat4 GlRenderer::ViewProjection(Engine& engine) {
+    const View v = CameraView(engine);
+    const glm::vec3 forward = v.rotation * glm::vec3(0, 0, 1);
+    const glm::vec3 up = v.rotation * glm::vec3(0, 1, 0);
+    const glm::mat4 view = glm::lookAtLH(v.position, v.position + forward, up);
+    const float h = v.size, w = v.size * kCanvasAspect;
+    // Generous depth both ways: a camera placed inside the scene still sees all of it.
+    return glm::orthoLH_NO(-w, w, -h, h, -200.0f, 200.0f) * view;
+}
+
+bool GlRenderer::SoftwareRenderer() {
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") || std::strstr(r, "SWR"));
+}
+
+GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
+    litProgram_ = Link(kLitVertex, kLitFragment);
+    uiProgram_ = Link(kUiVertex, kUiFragment);
+    auto L = [this](const char* name) { return glGetUniformLocation(litProgram_, name); };
+    lit_ = {L("uModel"),     L("uViewProj"),   L("uNormalMat"),   L("uColor"),     L("uEmission"),
+            L("uSurface"),   L("uBevel"),      L("uLightDir"),    L("uLightColor"), L("uPointCount"),
+            L("uPointPos"),  L("uPointColor"), L("uViewDir"),     L("uAmbientSky"), L("uAmbientGround")};
+    auto U = [this](const char* name) { return glGetUniformLocation(uiProgram_, name); };
+    uiu_ = {U("uMvp"), U("uColor"), U("uMode"), U("uSizePx"), U("uRadiusPx"), U("uTex")};
+    meshes_ = std::make_unique<GlMeshes>();
+    text_ = std::make_unique<TextCache>();
+    opaque_.reserve(256);
+    transparent_.reserve(64);
+    ui_.reserve(128);
+}
+
+GlRenderer::~GlRenderer() {
+    if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
+    if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
+    if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
+    glDeleteProgram(litProgram_);
+    glDeleteProgram(uiProgram_);
+}
+
+void GlRenderer::SetDrawableSize(int width, int height) {
+    drawableW_ = std::max(0, width);
+    drawableH_ = std::max(0, height);
+    viewport_ = CanvasViewport::Fit(drawableW_, drawableH_);
+}
+
+void GlRenderer::ResizeTargets() {
+    if (samples_ <= 0 || (targetW_ == drawableW_ && targetH_ == drawableH_ && msaaFbo_)) return;
+    if (!msaaFbo_) {
+        glGenFramebuffers(1, &msaaFbo_);
+        glGenRenderbuffers(1, &msaaColor_);
+        glGenRenderbuffers(1, &msaaDepth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, drawableW_, drawableH_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, drawableW_, drawableH_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("multisampling unavailable; drawing without it");
+        samples_ = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    targetW_ = drawableW_;
+    targetH_ = drawableH_;
+}
+
+void GlRenderer::Draw(Engine& engine) {
+    ++draws_;
+    if (viewport_.Empty()) return;
+    ResizeTargets();
+    const bool msaa = samples_ > 0 && msaaFbo_;
+    glBindFramebuffer(GL_FRAMEBUFFER, msaa ? msaaFbo_ : 0);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, drawableW_, drawableH_);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // the letterbox bars
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    Camera* cam = Camera::main(engine);
+    const Color bg = cam ? cam->backgroundColor : Color{0.11f, 0.12f, 0.16f, 1.0f};
+    glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
+    glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    DrawScene(engine);
+
+    if (msaa) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, drawableW_, drawableH_, 0, 0, drawableW_, drawableH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glEnable(GL_SCISSOR_TEST);
+        glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
+    }
+    DrawUi(engine);
+    glDisable(GL_SCISSOR_TEST);
+    text_->Trim(draws_);
+}
+
+void GlRenderer::DrawScene(Engine& engine) {
+    const View v = CameraView(engine);
+    viewProj_ = ViewProjection(engine);
+    viewDir_ = v.rotation * glm::vec3(0, 0, 1);
+
+    // Lights: the first directional light, and the point lights nearest the front of the list.
+    glm::vec3 lightDir = Transform::QuatFromEuler(Vector3(50.0f, -30.0f, 0.0f)) * glm::vec3(0, 0, 1);
+    glm::vec3 lightColor(0.85f);
+    bool haveSun = false;
+    glm::vec4 pointPos[kMaxPointLights];
+    glm::vec3 pointColor[kMaxPointLights];
+    int points = 0;
+    opaque_.clear();
+    transparent_.clear();
+    for (Component* c : engine.Components()) {
+        if (!c || !c->isActiveAndEnabled()) continue;
+        if (auto* light = dynamic_cast<Light*>(c)) {
+            if (!light->enabled) continue;
+            const glm::vec3 col = glm::vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
+            if (light->type == Light::Type::Directional) {
+                if (haveSun) continue;
+                haveSun = true;
+                lightDir = light->transform().rotation() * glm::vec3(0, 0, 1);
+                lightColor = col;
+            } else if (points < kMaxPointLights) {
+                pointPos[points] = glm::vec4(light->transform().position(), std::max(0.01f, light->range));
+                pointColor[points] = col;
+                ++points;
+            }
+        } else if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
+            if (!mr->enabled) continue;
+            const Material* m = mr->DrawMaterial();
+            const float depth = glm::dot(mr->transform().position() - v.position, viewDir_);
+            if (m && m->color.a < 0.999f)
+                transparent_.push_back({mr, m, depth});
+            else
+                opaque_.push_back({mr, m, depth});
+        }
+    }
+
+    glUseProgram(litProgram_);
+    glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform3fv(lit_.lightDir, 1, glm::value_ptr(lightDir));
+    glUniform3fv(lit_.lightColor, 1, glm::value_ptr(lightColor));
+    glUniform1i(lit_.pointCount, points);
+    if (points > 0) {
+        glUniform4fv(lit_.pointPos, points, glm::value_ptr(pointPos[0]));
+        glUniform3fv(lit_.pointColor, points, glm::value_ptr(pointColor[0]));
+    }
+    glUniform3fv(lit_.viewDir, 1, glm::value_ptr(viewDir_));
+    glUniform3f(lit_.ambientSky, 0.52f, 0.54f, 0.62f);
+    glUniform3f(lit_.ambientGround, 0.36f, 0.34f, 0.32f);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    for (const MeshItem& item : opaque_) DrawMesh(item);
+    DrawParticles(engine);
+    if (!transparent_.empty()) {
+        std::sort(transparent_.begin(), transparent_.end(),
+                  [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const MeshItem& item : transparent_) DrawMesh(item);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glDisable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::DrawMesh(const MeshItem& item) {
+    static const Material kDefault;
+    const Material& m = item.material ? *item.material : kDefault;
+    const glm::mat4 model = item.renderer->transform().localToWorld();
+    const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+    const Color e = m.GetColor("_EmissionColor");
+    glUniformMatrix4fv(lit_.model, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix3fv(lit_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+    glUniform4f(lit_.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform3f(lit_.emission, e.r, e.g, e.b);
+    int surface = 0;
+    switch (m.surface) {
+        case Material::Surface::Plastic: surface = 0; break;
+        case Material::Surface::Stone: surface = 1; break;
+        case Material::Surface::Gem: surface = 2; break;
+        case Material::Surface::Skin: surface = 3; break;
+    }
+    glUniform1i(lit_.surface, surface);
+    glUniform1i(lit_.bevel, item.renderer->mesh == MeshRenderer::Mesh::Cube ? 1 : 0);
+    const GlMeshes::Mesh& mesh = meshes_->Get(item.renderer->mesh);
+    glBindVertexArray(mesh.vao);
+    glDrawArrays(GL_TRIANGLES, 0, mesh.vertices);
+}
+
+void GlRenderer::DrawParticles(Engine& engine) {
+    const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
+    glBindVertexArray(cube.vao);
+    glUniform1i(lit_.surface, 0);
+    glUniform1i(lit_.bevel, 0);
+    const double now = engine.time().timePrecise();
+    for (Component* c : engine.Components()) {
+        auto* ps = dynamic_cast<ParticleSystem*>(c);
+        if (!ps || !ps->IsPlaying()) continue;
+        const float age = static_cast<float>(now - ps->PlayStartTime());
+        if (age < 0.0f || age > ps->lifetime || ps->lifetime <= 0.0f) continue;
+        const float life = age / ps->lifetime;
+        const glm::vec3 origin = ps->transform().position();
+        const glm::vec4 col = Vec(ps->color);
+        glUniform4f(lit_.color, col.r, col.g, col.b, 1.0f);
+        // Fresh bursts glow, then settle into the lit colour.
+        const float glow = 0.6f * (1.0f - life);
+        glUniform3f(lit_.emission, col.r * glow, col.g * glow, col.b * glow);
+        for (int i = 0; i < ps->count; ++i) {
+            const std::uint32_t k = ps->Seed() ^ (static_cast<std::uint32_t>(i) * 0x9e3779b9u);
+            const float yaw = 6.2831853f * Unit(k);
+            const float up = 0.25f + 0.75f * Unit(k + 1);
+            const float flat = std::sqrt(std::max(0.0f, 1.0f - up * up));
+            const glm::vec3 dir(flat * std::cos(yaw), up, flat * std::sin(yaw));
+            const float speed = ps->speed * (0.55f + 0.45f * Unit(k + 2));
+            glm::vec3 p = origin + dir * speed * age;
+            p.y -= 0.5f * ps->gravity * age * age;
+            const float edge = ps->size * std::sqrt(1.0f - life);
+            glm::mat4 model = glm::translate(glm::mat4(1.0f), p);
+            model = glm::rotate(model, age * 6.0f + yaw, glm::normalize(glm::vec3(Unit(k + 3), 1.0f, Unit(k + 4))));
+            model = glm::scale(model, glm::vec3(edge));
+            const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+            glUniformMatrix4fv(lit_.model, 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix3fv(lit_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+            glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
+        }
+    }
+}
+
+void GlRenderer::DrawUi(Engine& engine) {
+    ui_.clear();
+    std::uint32_t sequence = 0;
+    for (Component* c : engine.Components()) {
+        ++sequence;
+        if (!c || !c->isActiveAndEnabled()) continue;
+        const auto* image = dynamic_cast<const Image*>(c);
+        const auto* text = image ? nullptr : dynamic_cast<const Text*>(c);
+        if ((image && !image->enabled) || (text && !text->enabled) || (!image && !text)) continue;
+        const UIRect* rect = PlacingRect(c->gameObject());
+        ui_.push_back({rect ? rect->order : 0, sequence, c});
+    }
+    std::sort(ui_.begin(), ui_.end(), [](const UiItem& a, const UiItem& b) {
+        return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+    });
+
+    glUseProgram(uiProgram_);
+    glUniform1i(uiu_.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(meshes_->UiQuad().vao);
+    for (const UiItem& item : ui_) {
+        if (dynamic_cast<const Image*>(item.component))
+            DrawImage(*item.component);
+        else
+            DrawText(*item.component);
+    }
+    if (paused_) {
+        DrawRect({UIRect::kWidth / 2, UIRect::kHeight / 2}, {UIRect::kWidth, UIRect::kHeight}, 0.0f,
+                 {0.0f, 0.0f, 0.04f, 0.6f}, 0.0f, 0);
+        DrawLabel(kPausedKey, "Paused", 96.0f, true, {UIRect::kWidth / 2, UIRect::kHeight / 2 + 40}, glm::vec4(1.0f));
+        DrawLabel(kPausedHintKey, "Press P or tap to continue", 36.0f, false,
+                  {UIRect::kWidth / 2, UIRect::kHeight / 2 - 60}, {0.85f, 0.87f, 0.95f, 1.0f});
+    }
+    glDisable(GL_BLEND);
+}
+
+void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius,
+                          int mode, GLuint texture) {
+    if (size.x <= 0.0f || size.y <= 0.0f || color.a <= 0.0f) return;
+    const glm::mat4 canvas = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.0f));
+    if (rotationDegrees != 0.0f) model = glm::rotate(model, glm::radians(rotationDegrees), glm::vec3(0, 0, 1));
+    model = glm::scale(model, glm::vec3(size, 1.0f));
+    const glm::mat4 mvp = canvas * model;
+    const float ppu = viewport_.PixelsPerUnit();
+    glUniformMatrix4fv(uiu_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniform4fv(uiu_.color, 1, glm::value_ptr(color));
+    glUniform1i(uiu_.mode, mode);
+    glUniform2f(uiu_.sizePx, size.x * ppu, size.y * ppu);
+    glUniform1f(uiu_.radiusPx, radius * ppu);
+    if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+}
+
+void GlRenderer::DrawImage(const Component& component) {
+    const auto& image = static_cast<const Image&>(component);
+    const GameObject& object = image.gameObject();
+    const UIRect* rect = object.GetComponent<UIRect>();
+    const Vector3 p = object.transform().position();
+    const Vector3 s = object.transform().lossyScale();
+    const glm::vec2 size = rect ? rect->ScaledSize() : glm::vec2(100.0f * std::fabs(s.x), 100.0f * std::fabs(s.y));
+    glm::vec4 color = Vec(image.color);
+    if (const Button* b = object.GetComponent<Button>()) {
+        if (b->IsPressed())
+            color = glm::vec4(glm::vec3(color) * 0.78f, color.a);
+        else if (b->IsHovered())
+            color = glm::vec4(glm::mix(glm::vec3(color), glm::vec3(1.0f), 0.15f), color.a);
+        if (!b->interactable) color.a *= 0.55f;
+    }
+    int mode = 0;
+    if (image.sprite == "circle" || image.sprite == "dot" || image.sprite == "ring") mode = 2;
+    else if (image.sprite == "panel" || image.sprite == "button") mode = 3;
+    else if (image.sprite == "hand") mode = 4;
+    const float scale = std::min(std::fabs(s.x), std::fabs(s.y));
+    DrawRect({p.x, p.y}, size, object.transform().eulerAngles().z, color, image.cornerRadius * scale, mode);
+}
+
+void GlRenderer::DrawText(const Component& component) {
+    const auto& text = static_cast<const Text&>(component);
+    const GameObject& object = text.gameObject();
+    const float ppu = viewport_.PixelsPerUnit();
+    // Rasterised at its own size in window pixels; the object's scale stretches the quad, so a
+    // scale tween needs no new texture every frame.
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize() * ppu)));
+    const int align = text.align == Text::Align::Left ? 0 : text.align == Text::Align::Right ? 2 : 1;
+    const TextCache::Entry* e = text_->Get(text.Version(), text.text(), pixelSize, text.bold(), align, draws_);
+    if (!e) return;
+    const Vector3 s = object.transform().lossyScale();
+    const glm::vec2 size(static_cast<float>(e->width) / ppu * s.x, static_cast<float>(e->height) / ppu * s.y);
+    const Vector3 p = object.transform().position();
+    glm::vec2 center(p.x, p.y);
+    if (const UIRect* rect = object.GetComponent<UIRect>(); rect && align != 1) {
+        const float half = rect->ScaledSize().x * 0.5f - std::fabs(size.x) * 0.5f;
+        center.x += align == 0 ? -half : half;
+    }
+    DrawRect(center, glm::abs(size), object.transform().eulerAngles().z, Vec(text.color), 0.0f, 1, e->texture);
+}
+
+void GlRenderer::DrawLabel(std::uint64_t key, const char* label, float size, bool bold, glm::vec2 center,
+                           glm::vec4 color) {
+    const float ppu = viewport_.PixelsPerUnit();
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(size * ppu)));
+    const TextCache::Entry* e = text_->Get(key, label, pixelSize, bold, 1, draws_);
+    if (!e) return;
+    DrawRect(center, {static_cast<float>(e->width) / ppu, static_cast<float>(e->height) / ppu}, 0.0f, color, 0.0f, 1,
+             e->texture);
+}
+
+std::vector<std::uint8_t> GlRenderer::ReadPixels(int& width, int& height) const {
+    width = drawableW_;
+    height = drawableH_;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    if (rows.empty()) return rows;
+    // The offscreen driver does not flush on swap: finish before reading.
+    glFinish();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL's rows run bottom up; images run top down.
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> line(stride);
+    for (int y = 0; y < height / 2; ++y) {
+        std::uint8_t* a = rows.data() + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* b = rows.data() + static_cast<std::size_t>(height - 1 - y) * stride;
+        std::memcpy(line.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, line.data(), stride);
+    }
+    for (std::size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;  // a PNG of the screen is opaque
+    return rows;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Draws the loaded scene from its render data, generically: every active MeshRenderer as a
+// lit mesh, active particle bursts as small cubes, then the UI (Images, Texts, Button looks)
+// on the 9:16 canvas, letterboxed in the drawable. The game never calls GL; this reads the
+// components each frame.
+//
+// The view is orthographic through the scene's main Camera (position, orthographicSize,
+// background colour). World x is the board column, z the row, y up, in the left-handed
+// convention of the scenes: a camera looking along +x +z sees the next row toward the upper
+// left and the next column toward the upper right. A camera the scene left unrotated gets
+// the game's isometric angle; a scene without a camera gets a view of the 5 × 5 board.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+
+#include "devices/sdl/CanvasViewport.h"
+#include "platform/Engine.h"
+
+class GlMeshes;
+class TextCache;
+class MeshRenderer;
+class Material;
+class Component;
+
+class GlRenderer : public FrameDrawer {
+public:
+    // Needs a current OpenGL 3.3 core context. `samples` is the multisampling wanted (0: off).
+    explicit GlRenderer(int samples = 0);
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // True on Mesa's software rasteriser, where multisampling costs more than a frame.
+    static bool SoftwareRenderer();
+
+    // The drawable's size in pixels; the canvas is fitted inside it.
+    void SetDrawableSize(int width, int height);
+    const CanvasViewport& Viewport() const { return viewport_; }
+    int Samples() const { return samples_; }
+
+    void Draw(Engine& engine) override;
+    void SetPausedOverlay(bool shown) { paused_ = shown; }
+
+    // The finished frame as rows of RGBA, top row first; call after Draw, before the swap.
+    std::vector<std::uint8_t> ReadPixels(int& width, int& height) const;
+
+    // World to clip space for the engine's current camera (as Draw uses it).
+    static glm::mat4 ViewProjection(Engine& engine);
+    // The rotation a camera gets when the scene left it unrotated.
+    static glm::quat IsometricRotation();
+
+private:
+    struct MeshItem {
+        const MeshRenderer* renderer;
+        const Material* material;
+        float depth;
+    };
+    struct UiItem {
+        int order;
+        std::uint32_t sequence;
+        const Component* component;
+    };
+
+    void DrawScene(Engine& engine);
+    void DrawMesh(const MeshItem& item);
+    void DrawParticles(Engine& engine);
+    void DrawUi(Engine& engine);
+    void DrawImage(const Component& image);
+    void DrawText(const Component& text);
+    void DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius, int mode,
+                  GLuint texture = 0);
+    void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
+    void ResizeTargets();
+
+    GLuint litProgram_ = 0, uiProgram_ = 0;
+    std::unique_ptr<GlMeshes> meshes_;
+    std::unique_ptr<TextCache> text_;
+    int drawableW_ = 0, drawableH_ = 0;
+    CanvasViewport viewport_;
+    int samples_ = 0;
+    GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
+    int targetW_ = 0, targetH_ = 0;
+    bool paused_ = false;
+    std::int64_t draws_ = 0;
+    glm::mat4 viewProj_{1.0f};
+    glm::vec3 viewDir_{0.0f, 0.0f, 1.0f};
+    std::vector<MeshItem> opaque_, transparent_;
+    std::vector<UiItem> ui_;
+
+    // Uniform locations, looked up once.
+    struct LitUniforms {
+        GLint model, viewProj, normalMat, color, emission, surface, bevel, lightDir, lightColor, pointCount, pointPos,
+            pointColor, viewDir, ambientSky, ambientGround;
+    } lit_{};
+    struct UiUniforms {
+        GLint mvp, color, mode, sizePx, radiusPx, tex;
+    } uiu_{};
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Saves a frame (RGBA rows, top row first) as a PNG.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class Screenshot {
+public:
+    // False with the reason in `why` when the file cannot be written; the folder is created.
+    static bool SavePng(const std::filesystem::path& file, const std::vector<std::uint8_t>& rgba, int width, int height,
+                        std::string* why);
+    // A new file name in `folder` stamped with the local date and time.
+    static std::filesystem::path NameIn(const std::filesystem::path& folder);
+};

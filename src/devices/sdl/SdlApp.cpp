@@ -1,0 +1,321 @@
+#include "devices/sdl/SdlApp.h"
+
+#include <SDL2/SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devices/headless/ScriptedInput.h"
+#include "devices/sdl/GlRenderer.h"
+#include "devices/sdl/Screenshot.h"
+#include "devices/sdl/SdlAudio.h"
+#include "devices/sdl/SdlInput.h"
+#include "devices/sdl/SdlWindow.h"
+#include "platform/Engine.h"
+#include "platform/FrameStats.h"
+#include "platform/InputScript.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+#include "platform/Trace.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// A stall (a dragged window, a debugger) must not throw the game a giant step.
+constexpr double kMaxStep = 0.1;
+constexpr double kPausedFps = 30.0;
+
+const char* LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+double PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[(v.size() - 1) / 2];
+}
+
+// Everything the loop owns, torn down in the right order (GL objects before the context).
+struct Desktop {
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<GlRenderer> renderer;
+    SdlInput input;
+
+    void Measure() {
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        window->WindowSize(ww, wh);
+        window->DrawableSize(dw, dh);
+        input.SetGeometry(ww, wh, dw, dh);
+        renderer->SetDrawableSize(dw, dh);
+    }
+};
+}  // namespace
+
+int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
+    std::optional<ScriptedInput> script;
+    if (!options.inputFile.empty()) {
+        try {
+            script.emplace(LoadInputScript(options.inputFile));
+        } catch (const InputScriptError& e) {
+            err << "shunt: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    Trace trace;
+    if (!options.traceFile.empty()) {
+        std::string why;
+        if (!trace.Open(options.traceFile, &why)) {
+            err << "shunt: " << why << "\n";
+            return 2;
+        }
+    }
+
+    // Touches arrive as touch events; SDL's mouse copies of them are filtered, not disabled,
+    // so a mouse still works on a touch screen.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    std::string why;
+    if (!SdlWindow::StartVideo(err, &why)) {
+        err << "shunt: " << why << "\n";
+        return 1;
+    }
+
+    EngineOptions engineOptions;
+    engineOptions.seed = options.seed;
+    engineOptions.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+    int exitCode = 0;
+    {
+        Engine engine(engineOptions);
+        SettingsStore& settings = engine.settings();
+
+        SdlWindow::Config config;
+        config.width = options.windowWidth ? options.windowWidth : settings.GetInt("window_w", 0);
+        config.height = options.windowHeight ? options.windowHeight : settings.GetInt("window_h", 0);
+        if (config.width < 180 || config.height < 320 || config.width > 16384 || config.height > 16384)
+            config.width = config.height = 0;
+        config.fullscreen = options.fullscreen || settings.GetInt("fullscreen", 0) != 0;
+        const bool offscreen = SdlWindow::Offscreen();
+        if (offscreen) config.fullscreen = false;
+
+        Desktop desktop;
+        desktop.window = SdlWindow::Create(config, &why);
+        if (!desktop.window) {
+            err << "shunt: " << why << "\n";
+            return 1;
+        }
+        // Multisampling is a setting; off by default on a software renderer, where it costs
+        // more than the whole frame.
+        const int samples = std::clamp(settings.GetInt("msaa", GlRenderer::SoftwareRenderer() ? 0 : 4), 0, 8);
+        desktop.renderer = std::make_unique<GlRenderer>(samples);
+        desktop.Measure();
+
+        SdlAudio audio;
+        audio.SetMuted(options.mute);
+        audio.SetVolumes(static_cast<float>(std::clamp(settings.GetInt("sound_volume", 100), 0, 100)) / 100.0f,
+                         static_cast<float>(std::clamp(settings.GetInt("music_volume", 100), 0, 100)) / 100.0f);
+
+        engine.SetAudioDevice(&audio);
+        engine.SetTrace(&trace);
+        engine.SetDrawer(desktop.renderer.get());
+        // The engine outlives the devices declared after it: unhook them first, whatever the
+        // way out of this block (its scene's OnDestroy calls still reach an audio device).
+        struct Unhook {
+            Engine& engine;
+            ~Unhook() {
+                engine.SetDrawer(nullptr);
+                engine.SetAudioDevice(nullptr);
+                Log::SetListener({});
+            }
+        } unhook{engine};
+        Log::SetListener([&engine](LogLevel level, std::string_view text) {
+            if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
+        });
+
+        const std::string scene = hooks.setupScenes(engine, options);
+        if (!engine.HasScene(scene)) {
+            err << "shunt: no scene named '" << scene << "'\n";
+            return 2;
+        }
+        engine.LoadSceneNow(scene);
+
+        std::vector<RunOptions::Screenshot> shots = options.screenshots;
+        std::sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+        std::size_t nextShot = 0;
+        bool snapNext = false;
+
+        FrameStats stats;
+        bool paused = false;
+        bool quit = false;
+        auto setPaused = [&](bool on) {
+            if (on == paused) return;
+            paused = on;
+            desktop.renderer->SetPausedOverlay(on);
+            if (on)
+                audio.PauseAll();
+            else
+                audio.ResumeAll();
+        };
+        auto onMenu = [&engine] { return engine.ActiveScene() == kMenuScenePath; };
+
+        InputState ignored;  // what arrives while paused goes nowhere
+        auto last = Clock::now();
+        double step = 0.0;
+        for (;;) {
+            const std::int64_t done = engine.time().frameCount();
+            if (options.frames && done >= *options.frames) break;
+            if (options.seconds && engine.time().timePrecise() + 1e-9 >= *options.seconds) break;
+            if (script && script->QuitRequested()) break;
+            if (quit) break;
+
+            const auto frameStart = Clock::now();
+            const int target = engine.time().targetFrameRate() > 0 ? engine.time().targetFrameRate() : options.fps;
+            const double period = 1.0 / (paused ? std::min<double>(kPausedFps, target) : static_cast<double>(target));
+
+            if (!paused) engine.input().BeginFrame();
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                                  e.window.event == SDL_WINDOWEVENT_RESIZED)) {
+                    desktop.window->NoteResize();
+                    desktop.Measure();
+                }
+                const bool resumeTap = paused && ((e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) ||
+                                                  e.type == SDL_FINGERDOWN);
+                switch (desktop.input.Handle(e, paused ? ignored : engine.input())) {
+                    case SdlInput::Action::Quit: quit = true; break;
+                    case SdlInput::Action::ToggleFullscreen:
+                        if (!offscreen) {
+                            desktop.window->SetFullscreen(!desktop.window->Fullscreen());
+                            desktop.Measure();
+                        }
+                        break;
+                    case SdlInput::Action::Screenshot: snapNext = true; break;
+                    case SdlInput::Action::ToggleMute: audio.SetMuted(!audio.Muted()); break;
+                    case SdlInput::Action::TogglePause:
+                        if (!onMenu()) setPaused(!paused);
+                        break;
+                    case SdlInput::Action::Back:
+                        if (onMenu() && !paused)
+                            quit = true;
+                        else
+                            setPaused(!paused);
+                        break;
+                    case SdlInput::Action::FocusLost:
+                        if (!onMenu() && !script) setPaused(true);
+                        break;
+                    case SdlInput::Action::None:
+                        if (resumeTap) setPaused(false);
+                        break;
+                }
+                ignored.BeginFrame();
+            }
+            if (quit) break;
+
+            if (desktop.window->Minimised()) {
+                // Nothing advances while nobody can see it; wake up for the next event.
+                SDL_WaitEventTimeout(nullptr, 100);
+                last = Clock::now();
+                continue;
+            }
+
+            const auto now = Clock::now();
+            step = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, kMaxStep);
+            if (done == 0) step = 1.0 / static_cast<double>(target);
+            last = now;
+
+            const std::uint64_t allocsBefore = hooks.allocations ? hooks.allocations() : 0;
+            if (paused) {
+                desktop.renderer->Draw(engine);
+            } else {
+                if (script) script->Feed(engine, engine.time().realtimePrecise() + step);
+                engine.Frame(step);
+                audio.Advance(step);
+            }
+
+            const double gameTime = engine.time().timePrecise();
+            while (!paused && nextShot < shots.size() && gameTime + 1e-9 >= shots[nextShot].time) {
+                int w = 0, h = 0;
+                const std::vector<std::uint8_t> pixels = desktop.renderer->ReadPixels(w, h);
+                std::string shotWhy;
+                if (!Screenshot::SavePng(shots[nextShot].file, pixels, w, h, &shotWhy))
+                    err << "shunt: screenshot: " << shotWhy << "\n";
+                ++nextShot;
+            }
+            if (snapNext) {
+                snapNext = false;
+                int w = 0, h = 0;
+                const std::vector<std::uint8_t> pixels = desktop.renderer->ReadPixels(w, h);
+                const std::filesystem::path file = Screenshot::NameIn(engine.DataDir() / "screenshots");
+                std::string shotWhy;
+                if (Screenshot::SavePng(file, pixels, w, h, &shotWhy))
+                    out << "shunt: saved " << file.string() << "\n";
+                else
+                    err << "shunt: screenshot: " << shotWhy << "\n";
+            }
+            if (options.stats) glFinish();  // time the frame the GPU actually drew
+            desktop.window->Swap();
+            const auto frameEnd = Clock::now();
+            const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
+            if (options.stats && !paused && engine.time().timePrecise() >= 1.0)
+                stats.Add(std::chrono::duration<double, std::micro>(frameEnd - frameStart).count(),
+                          allocsAfter - allocsBefore);
+
+            // Pace to the target rate; a vsynced swap has usually waited already.
+            const auto deadline = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+            if (Clock::now() < deadline) std::this_thread::sleep_until(deadline);
+        }
+
+        for (std::size_t i = nextShot; i < shots.size(); ++i)
+            err << "shunt: screenshot at " << shots[i].time << " s not taken: the run ended at "
+                << engine.time().timePrecise() << " s\n";
+
+        // Remember the window for next time; only what changed is written.
+        if (!offscreen) {
+            const int w = desktop.window->WindowedWidth(), h = desktop.window->WindowedHeight();
+            if (w > 0 && settings.GetInt("window_w", 0) != w) settings.SetInt("window_w", w);
+            if (h > 0 && settings.GetInt("window_h", 0) != h) settings.SetInt("window_h", h);
+            const int fs = desktop.window->Fullscreen() ? 1 : 0;
+            if (settings.GetInt("fullscreen", 0) != fs) settings.SetInt("fullscreen", fs);
+        }
+
+        if (options.stats) {
+            // The same window with nothing in it: what the game's frame is measured against.
+            std::vector<double> bare;
+            bare.reserve(120);
+            desktop.renderer->SetPausedOverlay(false);
+            for (int i = 0; i < 120; ++i) {
+                const auto t0 = Clock::now();
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                glDisable(GL_SCISSOR_TEST);
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glFinish();
+                desktop.window->Swap();
+                bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+            out << stats.JsonLine({{"bare_us_median", Median(bare)}, {"peak_rss_mb", PeakRssMb()}}) << "\n";
+        }
+        trace.Close();
+        exitCode = 0;
+    }
+    SdlAudio::CloseMixer();
+    SDL_Quit();
+    return exitCode;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The desktop audio device: SDL2_mixer, one mixer channel per playing source, every clip
+// synthesised at Preload (SoundSynth). The mixer is opened once per process (closing it is
+// slow) and kept open; with no audio device it says so once and plays silently, keeping the
+// sources' state so the game sees the same answers either way.
+#include <SDL2/SDL_mixer.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AudioClip.h"
+#include "platform/AudioDevice.h"
+#include "platform/SilentAudio.h"
+
+class SdlAudio : public AudioDevice {
+public:
+    SdlAudio();
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    bool Preload(AudioClip& clip) override;
+    void Play(int sourceId, const AudioClip& clip, bool loop, float volume) override;
+    void Pause(int sourceId) override;
+    void Resume(int sourceId) override;
+    void Stop(int sourceId) override;
+    bool IsPlaying(int sourceId) const override;
+    void Release(int sourceId) override;
+
+    // False when there is no sound device and everything is silent.
+    bool HasDevice() const { return open_; }
+    void SetMuted(bool muted);
+    bool Muted() const { return muted_; }
+    // 0 to 1 each; music is what plays clips of kind Music.
+    void SetVolumes(float sound, float music);
+    // The shell's pause: holds every sounding source and lets go of exactly those again,
+    // so a source the game paused itself stays paused.
+    void PauseAll();
+    void ResumeAll();
+    // Moves the silent stand-in's clock on (no device only), so clips still end.
+    void Advance(double seconds);
+
+    // Before SDL_Quit: the mixer has to be opened again after it.
+    static void CloseMixer();
+
+private:
+    struct Clip {
+        std::string name;
+        AudioClip::Kind kind = AudioClip::Kind::Effect;
+        std::vector<std::int16_t> samples;  // Mix_QuickLoad_RAW plays from here, not a copy
+        Mix_Chunk* chunk = nullptr;
+    };
+    struct Source {
+        int id = 0;
+        int channel = -1;
+        const Clip* clip = nullptr;
+        float volume = 1.0f;
+        bool paused = false;       // by the game
+        bool shellPaused = false;  // by PauseAll
+    };
+    Clip* FindClip(const AudioClip& clip);
+    Source* FindSource(int sourceId);
+    const Source* FindSource(int sourceId) const;
+    int FreeChannel();
+    void ApplyVolume(const Source& s) const;
+
+    bool open_ = false;
+    bool muted_ = false;
+    float soundVolume_ = 1.0f, musicVolume_ = 1.0f;
+    int channels_ = 0;
+    std::vector<std::unique_ptr<Clip>> clips_;
+    std::vector<Source> sources_;
+    SilentAudio silent_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// Turns SDL's events into the engine's input state: mouse and touch as pointer samples
+// (drawable pixels y up, and canvas units through the letterbox), keys as key codes.
+//
+// Touches arrive a second time from SDL as mouse events marked SDL_TOUCH_MOUSEID; those are
+// dropped here, or one swipe would count twice.
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "devices/sdl/CanvasViewport.h"
+#include "platform/InputState.h"
+
+class SdlInput {
+public:
+    // What the desktop shell itself does with an event, besides what the game sees.
+    enum class Action { None, Quit, ToggleFullscreen, Screenshot, ToggleMute, TogglePause, Back, FocusLost };
+
+    // Window size in SDL's window units and the drawable in pixels (they differ on high DPI).
+    void SetGeometry(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
+    const CanvasViewport& Viewport() const { return viewport_; }
+
+    Action Handle(const SDL_Event& event, InputState& input);
+
+    // The engine's key code for an SDL key; keypad 7, 9, 1 and 3 are the diagonal swipes and
+    // read as W, D, A and S. Nothing for keys the game has no use for.
+    static std::optional<int> KeyFor(SDL_Keycode key);
+
+private:
+    Vector2 MousePixels(int x, int y) const;
+    Vector2 FingerPixels(float x, float y) const;
+    int FingerSlot(SDL_FingerID finger, bool create);
+    void ReleaseFinger(SDL_FingerID finger);
+    void Sample(InputState& input, PointerSample::Kind kind, int pointerId, Vector2 pixels) const;
+
+    int windowW_ = 720, windowH_ = 1280;
+    int drawableW_ = 720, drawableH_ = 1280;
+    CanvasViewport viewport_ = CanvasViewport::Fit(720, 1280);
+    bool mouseHeld_ = false;
+    std::vector<std::pair<SDL_FingerID, int>> fingers_;  // SDL's finger ids to small ones
+};

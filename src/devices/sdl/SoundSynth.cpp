@@ -1,0 +1,219 @@
+#include "devices/sdl/SoundSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+// Noise of our own: the same on every machine, and no std:: distributions.
+struct Noise {
+    std::uint32_t state = 0x12345678u;
+    float Next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+    }
+};
+
+float Midi(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f); }
+
+// A mono buffer with helpers for layering notes into it.
+struct Mono {
+    int rate;
+    std::vector<float> s;
+    Mono(int r, float seconds) : rate(r), s(static_cast<std::size_t>(std::max(1.0f, seconds * static_cast<float>(r))), 0.0f) {}
+    float Seconds() const { return static_cast<float>(s.size()) / static_cast<float>(rate); }
+
+    // A note with a short attack and an exponential decay; `bright` adds overtones.
+    void Tone(float start, float length, float freq, float gain, float decay, float bright = 0.3f, float glide = 0.0f) {
+        const int begin = static_cast<int>(start * static_cast<float>(rate));
+        const int n = static_cast<int>(length * static_cast<float>(rate));
+        float phase = 0.0f;
+        for (int i = 0; i < n && begin + i < static_cast<int>(s.size()); ++i) {
+            if (begin + i < 0) continue;
+            const float t = static_cast<float>(i) / static_cast<float>(rate);
+            const float f = freq * (1.0f + glide * t / length);
+            phase += 2.0f * kPi * f / static_cast<float>(rate);
+            const float attack = std::min(1.0f, t / 0.004f);
+            const float release = std::min(1.0f, (length - t) / 0.01f);
+            const float env = attack * release * std::exp(-decay * t);
+            const float v = std::sin(phase) + bright * 0.5f * std::sin(2.0f * phase) + bright * 0.25f * std::sin(3.0f * phase);
+            s[static_cast<std::size_t>(begin + i)] += gain * env * v;
+        }
+    }
+    // Noise through a one-pole low-pass whose cut-off slides from `from` to `to` Hz.
+    void Hiss(float start, float length, float gain, float decay, float from, float to, std::uint32_t seed) {
+        Noise noise{seed};
+        const int begin = static_cast<int>(start * static_cast<float>(rate));
+        const int n = static_cast<int>(length * static_cast<float>(rate));
+        float low = 0.0f;
+        for (int i = 0; i < n && begin + i < static_cast<int>(s.size()); ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(rate);
+            const float cut = from + (to - from) * (t / length);
+            const float a = 1.0f - std::exp(-2.0f * kPi * cut / static_cast<float>(rate));
+            low += a * (noise.Next() - low);
+            const float attack = std::min(1.0f, t / 0.003f);
+            const float release = std::min(1.0f, (length - t) / 0.02f);
+            s[static_cast<std::size_t>(begin + i)] += gain * attack * release * std::exp(-decay * t) * low;
+        }
+    }
+};
+
+std::string Lower(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool Has(const std::string& name, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+        if (name.find(w) != std::string::npos) return true;
+    return false;
+}
+
+std::uint32_t Hash(std::string_view name) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : name) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return h;
+}
+
+// A gentle loop: four chords as a soft pad, a plucked arpeggio over them, a quiet bass.
+void Music(Mono& m) {
+    const float beat = 60.0f / 96.0f;
+    static constexpr float kChords[4][4] = {{60, 64, 67, 71}, {57, 60, 64, 67}, {53, 57, 60, 64}, {55, 59, 62, 65}};
+    static constexpr int kArp[8] = {0, 1, 2, 3, 2, 1, 2, 3};
+    for (int bar = 0; bar < 8; ++bar) {
+        const auto& chord = kChords[bar % 4];
+        const float start = static_cast<float>(bar) * 4.0f * beat;
+        for (float note : chord) m.Tone(start, 4.0f * beat, Midi(note - 12.0f), 0.035f, 0.25f, 0.05f);
+        m.Tone(start, 2.0f * beat, Midi(chord[0] - 24.0f), 0.09f, 0.9f, 0.2f);
+        m.Tone(start + 2.0f * beat, 2.0f * beat, Midi(chord[0] - 24.0f), 0.07f, 0.9f, 0.2f);
+        for (int i = 0; i < 8; ++i) {
+            const float note = chord[kArp[i]] + (bar % 2 == 1 && i >= 4 ? 12.0f : 0.0f);
+            m.Tone(start + static_cast<float>(i) * 0.5f * beat, 0.5f * beat, Midi(note + 12.0f), 0.05f, 5.0f, 0.35f);
+        }
+    }
+}
+}  // namespace
+
+SoundSynth::Voice SoundSynth::VoiceFor(std::string_view clipName, AudioClip::Kind kind) {
+    if (kind == AudioClip::Kind::Music) return Voice::Music;
+    const std::string n = Lower(clipName);
+    if (Has(n, {"music", "theme", "bgm"})) return Voice::Music;
+    // The countdown: whole names only, or "go" would match "gameover".
+    if (n == "one" || n == "two" || n == "three" || n == "1" || n == "2" || n == "3") return Voice::Count;
+    if (n == "go" || n == "start") return Voice::Go;
+    if (Has(n, {"alert", "warn", "danger"})) return Voice::Alert;
+    if (Has(n, {"score", "point"})) return Voice::Score;
+    if (Has(n, {"gameover", "game_over", "game over", "lose", "dead", "death"})) return Voice::GameOver;
+    if (Has(n, {"level", "stage"})) return Voice::LevelUp;
+    if (Has(n, {"blue", "sphere", "orb"})) return Voice::BlueGem;
+    if (Has(n, {"gem", "diamond", "jewel"})) return Voice::Gem;
+    if (Has(n, {"explo", "boom", "blast", "clear", "line", "destroy", "break"})) return Voice::Explode;
+    if (Has(n, {"pickup", "pick", "item", "coin", "collect", "star"})) return Voice::Pickup;
+    if (Has(n, {"push", "shove", "hit", "bump", "knock"})) return Voice::Push;
+    if (Has(n, {"blocked", "deny", "fail", "error", "wrong", "cant", "no_"})) return Voice::Blocked;
+    if (Has(n, {"move", "slide", "swipe", "whoosh", "step", "jump"})) return Voice::Move;
+    if (Has(n, {"spawn", "appear", "drop", "fall", "land", "new", "pop"})) return Voice::Spawn;
+    if (Has(n, {"reward", "continue", "revive", "bonus", "combo", "win"})) return Voice::Reward;
+    if (Has(n, {"click", "button", "tap", "select", "ui", "menu", "tick"})) return Voice::Click;
+    return Voice::Blip;
+}
+
+std::vector<std::int16_t> SoundSynth::Render(std::string_view clipName, AudioClip::Kind kind, int rate, int channels) {
+    rate = std::max(8000, rate);
+    channels = std::max(1, channels);
+    const std::uint32_t h = Hash(clipName);
+    const Voice voice = VoiceFor(clipName, kind);
+    const std::string n = Lower(clipName);
+    float seconds = 0.2f;
+    switch (voice) {
+        case Voice::Music: seconds = 8.0f * 4.0f * 60.0f / 96.0f; break;
+        case Voice::Explode: seconds = 0.7f; break;
+        case Voice::LevelUp: seconds = 0.9f; break;
+        case Voice::GameOver: seconds = 1.4f; break;
+        case Voice::Gem: seconds = 0.5f; break;
+        case Voice::BlueGem: seconds = 0.8f; break;
+        case Voice::Reward: seconds = 0.6f; break;
+        case Voice::Go: seconds = 0.6f; break;
+        case Voice::Count: seconds = 0.32f; break;
+        case Voice::Score: seconds = 0.32f; break;
+        default: break;
+    }
+    Mono m(rate, seconds);
+    switch (voice) {
+        case Voice::Move: m.Hiss(0.0f, 0.18f, 0.5f, 8.0f, 600.0f, 3500.0f, h); m.Tone(0.0f, 0.12f, 330.0f, 0.15f, 20.0f, 0.1f, 0.5f); break;
+        case Voice::Push:
+            m.Tone(0.0f, 0.16f, 150.0f, 0.55f, 18.0f, 0.4f, -0.5f);
+            m.Hiss(0.0f, 0.05f, 0.35f, 40.0f, 2500.0f, 800.0f, h);
+            break;
+        case Voice::Explode:
+            m.Hiss(0.0f, 0.7f, 0.8f, 5.5f, 4000.0f, 200.0f, h);
+            m.Tone(0.0f, 0.5f, 90.0f, 0.5f, 7.0f, 0.5f, -0.6f);
+            m.Tone(0.02f, 0.3f, Midi(84.0f), 0.06f, 10.0f, 0.2f);
+            break;
+        case Voice::LevelUp:
+            for (int i = 0; i < 4; ++i) {
+                static constexpr float kNotes[4] = {72, 76, 79, 84};
+                m.Tone(0.1f * static_cast<float>(i), 0.9f - 0.1f * static_cast<float>(i), Midi(kNotes[i]), 0.22f, 4.0f, 0.4f);
+            }
+            break;
+        case Voice::Pickup: m.Tone(0.0f, 0.08f, Midi(88.0f), 0.25f, 12.0f); m.Tone(0.07f, 0.13f, Midi(95.0f), 0.25f, 14.0f); break;
+        case Voice::Gem:
+            for (int i = 0; i < 3; ++i) {
+                const float t = 0.06f * static_cast<float>(i);
+                m.Tone(t, 0.5f - t, Midi(91.0f + 4.0f * static_cast<float>(i)), 0.16f, 7.0f, 0.0f);
+                m.Tone(t, 0.5f - t, Midi(91.0f + 4.0f * static_cast<float>(i)) * 2.76f, 0.05f, 12.0f, 0.0f);  // bell partial
+            }
+            break;
+        case Voice::BlueGem:
+            // The rarer gem: a longer, rising shimmer over a warm low note.
+            for (int i = 0; i < 6; ++i) {
+                const float t = 0.05f * static_cast<float>(i);
+                m.Tone(t, 0.8f - t, Midi(86.0f + 3.0f * static_cast<float>(i)), 0.11f, 5.0f, 0.0f);
+            }
+            m.Tone(0.0f, 0.8f, Midi(62.0f), 0.12f, 4.0f, 0.2f);
+            break;
+        case Voice::GameOver:
+            for (int i = 0; i < 4; ++i) {
+                static constexpr float kNotes[4] = {67, 63, 60, 55};
+                const float t = 0.28f * static_cast<float>(i);
+                m.Tone(t, 1.4f - t, Midi(kNotes[i]), 0.25f, i == 3 ? 2.0f : 5.0f, 0.5f, i == 3 ? -0.03f : 0.0f);
+            }
+            break;
+        case Voice::Click: m.Tone(0.0f, 0.05f, 1400.0f, 0.3f, 60.0f, 0.2f); break;
+        case Voice::Spawn: m.Tone(0.0f, 0.14f, 420.0f, 0.3f, 18.0f, 0.1f, 1.2f); break;
+        case Voice::Blocked: m.Tone(0.0f, 0.09f, 180.0f, 0.3f, 10.0f, 0.9f); m.Tone(0.1f, 0.1f, 150.0f, 0.3f, 10.0f, 0.9f); break;
+        case Voice::Reward:
+            m.Tone(0.0f, 0.6f, Midi(79.0f), 0.2f, 5.0f, 0.3f);
+            m.Tone(0.08f, 0.52f, Midi(83.0f), 0.2f, 5.0f, 0.3f);
+            m.Tone(0.16f, 0.44f, Midi(86.0f), 0.2f, 4.0f, 0.3f);
+            break;
+        case Voice::Score: m.Tone(0.0f, 0.12f, Midi(84.0f), 0.22f, 10.0f, 0.4f); m.Tone(0.08f, 0.22f, Midi(91.0f), 0.22f, 9.0f, 0.4f); break;
+        case Voice::Count: {
+            // Three, two, one climb a little towards the go.
+            const float note = n == "three" || n == "3" ? 72.0f : n == "two" || n == "2" ? 74.0f : 76.0f;
+            m.Tone(0.0f, 0.3f, Midi(note), 0.3f, 9.0f, 0.5f);
+            break;
+        }
+        case Voice::Go: m.Tone(0.0f, 0.55f, Midi(84.0f), 0.25f, 4.0f, 0.5f); m.Tone(0.0f, 0.55f, Midi(88.0f), 0.18f, 4.0f, 0.3f); break;
+        case Voice::Alert: m.Tone(0.0f, 0.07f, 990.0f, 0.25f, 6.0f, 0.8f); m.Tone(0.1f, 0.07f, 990.0f, 0.25f, 6.0f, 0.8f); break;
+        case Voice::Music: Music(m); break;
+        case Voice::Blip: {
+            static constexpr float kScale[5] = {0, 2, 4, 7, 9};
+            const float note = 72.0f + kScale[h % 5] + 12.0f * static_cast<float>((h / 5) % 2);
+            m.Tone(0.0f, 0.15f, Midi(note), 0.28f, 22.0f, 0.3f);
+            break;
+        }
+    }
+    std::vector<std::int16_t> out(m.s.size() * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < m.s.size(); ++i) {
+        // Soft clip rather than wrap when layers add up.
+        const float v = std::tanh(m.s[i] * 1.2f);
+        const auto sample = static_cast<std::int16_t>(std::lround(v * 32000.0f));
+        for (int c = 0; c < channels; ++c) out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = sample;
+    }
+    return out;
+}

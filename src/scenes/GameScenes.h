@@ -1,0 +1,48 @@
+#pragma once
+// The game's two scenes, "Scenes/MainMenu" and "Scenes/Play", built in code, and the parts
+// both of them share (camera, light, services, the board with its piece).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Handle.h"
+#include "platform/Types.h"
+
+class Engine;
+class GameObject;
+class GameController;
+class MainCharacter;
+class MainCharacterBody;
+class MainCharacterHead;
+class Material;
+
+void RegisterGameScenes(Engine& engine);
+
+namespace GameScenes {
+inline constexpr int kRows = 5;
+// Where the camera rests: above the board, looking down at it from the corner of cell 0.
+inline constexpr float kCameraHeight = 10.0f;
+
+// The main camera (tagged "MainCamera", orthographic, isometric view of the board).
+GameObject& AddCamera(Engine& engine);
+GameObject& AddSunLight(Engine& engine);
+// The persistent services as a scene holds them: SFX with its ten clips, Admob.
+void AddServices(Engine& engine, bool showBanner);
+
+// The per-level block materials: six distinct colours, emission black.
+std::vector<std::shared_ptr<Material>> LevelMaterials();
+
+// The board of one scene: the controller (with its music source), the 25 cell templates,
+// the fixed-block and pickup templates and the piece on the middle cell. The controller's
+// remaining references (hand, panels, score) are the scene's to set.
+struct Board {
+    GameController* controller = nullptr;
+    MainCharacter* piece = nullptr;
+    MainCharacterBody* body = nullptr;
+    MainCharacterHead* head = nullptr;
+};
+Board AddBoard(Engine& engine);
+
+// World position of a cell: x = column, z = row, one unit apart.
+Vector3 CellPosition(int cell);
+}  // namespace GameScenes

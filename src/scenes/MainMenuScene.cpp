@@ -1,0 +1,51 @@
+#include "scenes/MainMenuScene.h"
+
+#include "board/GameController.h"
+#include "board/Hand.h"
+#include "board/Tutorial.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Text.h"
+#include "platform/UIRect.h"
+#include "scenes/GameScenes.h"
+#include "screens/StartGameButton.h"
+
+namespace MainMenuScene {
+void Build(Engine& engine) {
+    using namespace GameScenes;
+    AddCamera(engine);
+    AddSunLight(engine);
+    AddServices(engine, /*showBanner=*/true);
+
+    // The board behind the menu plays the demonstration quietly.
+    GameObject& tutorialObject = engine.CreateObject("Tutorial");
+    tutorialObject.AddComponent<Tutorial>().isTutorial = true;
+
+    GameObject& title = engine.CreateObject("Title");
+    title.transform().SetPosition(Vector3(360.0f, 1100.0f, 0.0f));
+    title.AddComponent<UIRect>(Vector2(600.0f, 160.0f));
+    Text& titleText = title.AddComponent<Text>("SHUNT", 120.0f);
+    titleText.SetBold(true);
+
+    GameObject& handObject = engine.CreateObject("Hand");
+    handObject.transform().SetPosition(Vector3(360.0f, 420.0f, 0.0f));
+    handObject.AddComponent<UIRect>(Vector2(120.0f, 120.0f), 5);
+    handObject.AddComponent<Image>(Color::White(), "hand");
+    Hand& hand = handObject.AddComponent<Hand>();
+
+    Board board = AddBoard(engine);
+    board.controller->hand = Ref<Hand>(&hand);
+
+    GameObject& start = engine.CreateObject("start");
+    start.transform().SetPosition(Vector3(360.0f, 200.0f, 0.0f));
+    start.AddComponent<UIRect>(Vector2(360.0f, 120.0f), 10);
+    Image& face = start.AddComponent<Image>(Color{0.98f, 0.62f, 0.25f, 1.0f}, "button");
+    face.cornerRadius = 24.0f;
+    start.AddComponent<Text>("PLAY", 64.0f).SetBold(true);
+    Button& button = start.AddComponent<Button>();
+    StartGameButton& starter = start.AddComponent<StartGameButton>();
+    starter.gameController = Ref<GameController>(board.controller);
+    button.onClick.Bind(&starter, &StartGameButton::StartGame);
+}
+}  // namespace MainMenuScene

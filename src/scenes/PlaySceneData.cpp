@@ -1,0 +1,106 @@
+#include "scenes/PlaySceneData.h"
+
+#include "board/GameController.h"
+#include "input/SwipeControl.h"
+#include "pieces/MainCharacter.h"
+#include "pieces/MainCharacterBody.h"
+#include "pieces/MainCharacterHead.h"
+#include "platform/AudioClip.h"
+#include "platform/AudioSource.h"
+#include "platform/Button.h"
+#include "platform/DragArea.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Text.h"
+#include "platform/UIRect.h"
+#include "scenes/GameScenes.h"
+#include "screens/ContinueMenu.h"
+#include "screens/CountDown.h"
+#include "screens/GameOver.h"
+#include "screens/PlayScene.h"
+#include "screens/Score.h"
+#include "services/GameCenter.h"
+
+namespace PlaySceneData {
+namespace {
+GameObject& Label(Engine& engine, const char* name, const char* words, Vector3 at, float size,
+                  GameObject* parent = nullptr) {
+    GameObject& o = engine.CreateObject(name, parent);
+    o.transform().SetPosition(at);
+    o.AddComponent<UIRect>(Vector2(600.0f, size * 1.5f), 20);
+    o.AddComponent<Text>(words, size).SetBold(true);
+    return o;
+}
+
+GameObject& PanelButton(Engine& engine, const char* name, const char* words, Vector3 at, GameObject& parent) {
+    GameObject& o = engine.CreateObject(name, &parent);
+    o.transform().SetPosition(at);
+    o.AddComponent<UIRect>(Vector2(400.0f, 110.0f), 31);
+    o.AddComponent<Image>(Color{0.3f, 0.75f, 0.45f, 1.0f}, "button").cornerRadius = 24.0f;
+    o.AddComponent<Text>(words, 56.0f).SetBold(true);
+    o.AddComponent<Button>();
+    return o;
+}
+}  // namespace
+
+void Build(Engine& engine) {
+    using namespace GameScenes;
+    GameObject& cameraObject = AddCamera(engine);
+    PlayScene& flow = cameraObject.AddComponent<PlayScene>();
+    AddSunLight(engine);
+    AddServices(engine, /*showBanner=*/false);
+
+    GameObject& centerObject = engine.CreateObject("GameCenter");
+    GameCenter& center = centerObject.AddComponent<GameCenter>();
+
+    GameObject& scoreObject = Label(engine, "Score", "0", Vector3(360.0f, 1180.0f, 0.0f), 80.0f);
+    Score& score = scoreObject.AddComponent<Score>();
+    score.gameCenter = Ref<GameCenter>(&center);
+
+    GameObject& countObject = Label(engine, "CountDown", "3", Vector3(360.0f, 760.0f, 0.0f), 200.0f);
+    CountDown& countDown = countObject.AddComponent<CountDown>();
+
+    GameObject& overObject = Label(engine, "GameOver", "GAME OVER", Vector3(360.0f, 760.0f, 0.0f), 110.0f);
+    overObject.AddComponent<AudioSource>().clip = std::make_shared<AudioClip>("gameover", 1.2f);
+    GameOver& gameOver = overObject.AddComponent<GameOver>();
+    gameOver.playScene = Ref<PlayScene>(&flow);
+
+    // The continue offer; it starts before the controller, which hides it.
+    GameObject& panel = engine.CreateObject("ContinueMenu");
+    panel.transform().SetPosition(Vector3(360.0f, 640.0f, 0.0f));
+    panel.AddComponent<UIRect>(Vector2(560.0f, 520.0f), 30);
+    panel.AddComponent<Image>(Color{0.1f, 0.1f, 0.16f, 0.92f}, "panel").cornerRadius = 32.0f;
+    ContinueMenu& offer = panel.AddComponent<ContinueMenu>();
+    GameObject& seconds = Label(engine, "Seconds", "10", Vector3(360.0f, 760.0f, 0.0f), 140.0f, &panel);
+    seconds.GetComponent<UIRect>()->order = 31;
+    GameObject& continueButton = PanelButton(engine, "continue", "CONTINUE", Vector3(360.0f, 520.0f, 0.0f), panel);
+    GameObject& resumeButton = PanelButton(engine, "resume", "RESUME", Vector3(360.0f, 520.0f, 0.0f), panel);
+    offer.text = Ref<Text>(seconds.GetComponent<Text>());
+    offer.continueButton = Ref<GameObject>(&continueButton);
+    offer.resumeButton = Ref<GameObject>(&resumeButton);
+    continueButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Continue);
+    resumeButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Resume);
+
+    Board board = AddBoard(engine);
+    GameController& controller = *board.controller;
+    controller.continueMenu = Ref<ContinueMenu>(&offer);
+    controller.gameOver = Ref<::GameOver>(&gameOver);
+    controller.scoreUI = Ref<Score>(&score);
+    flow.gameController = Ref<GameController>(&controller);
+
+    // Drags anywhere on the screen are swipes; the countdown switches them on.
+    GameObject& swipeObject = engine.CreateObject("SwipeArea");
+    swipeObject.AddComponent<DragArea>();
+    SwipeControl& swipe = swipeObject.AddComponent<SwipeControl>();
+    swipe.enable = false;
+    countDown.swipeControl = Ref<SwipeControl>(&swipe);
+    swipe.onSwipeBegin.Bind(board.body, &MainCharacterBody::OnSwipeBegin);
+    swipe.onSwipeBegin.Bind(board.head, &MainCharacterHead::OnSwipeBegin);
+    swipe.onSwipe.Bind(&controller, &GameController::OnSwipe);
+    swipe.onSwipe.Bind(board.piece, &MainCharacter::OnSwipe);
+    swipe.onSwipe.Bind(board.body, &MainCharacterBody::OnSwipe);
+    swipe.onSwipe.Bind(board.head, &MainCharacterHead::OnSwipe);
+    swipe.onSwipeEnd.Bind(board.body, &MainCharacterBody::OnSwipeEnd);
+    swipe.onSwipeEnd.Bind(board.head, &MainCharacterHead::OnSwipeEnd);
+}
+}  // namespace PlaySceneData

@@ -1,0 +1,47 @@
+#pragma once
+// The continue offer: a ten-second count with a tick each second, a button that plays a
+// rewarded video and, once it has been watched, a resume button. The outcome goes to
+// `oncomplete`: true continues the game, false ends it.
+#include <memory>
+
+#include "platform/Component.h"
+#include "platform/Event.h"
+#include "platform/GameObject.h"
+#include "platform/Types.h"
+
+class Text;
+class RewardEvent;
+
+class ContinueMenu : public Component {
+public:
+    using OnComplete = Event<bool>;
+
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<ContinueMenu>(*this); }
+
+    OnComplete oncomplete;
+    // Set in the scene.
+    Ref<Text> text;
+    Ref<GameObject> continueButton;
+    Ref<GameObject> resumeButton;
+    // The panel's world scale at start: where Show's pop-in ends.
+    Vector3 scale{1.0f};
+    int tInt = 10;
+    float t = 10.0f;
+    // The count has run out and failure was reported; never cleared.
+    bool load = false;
+    // A rewarded video was watched to its reward.
+    bool viewed = false;
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    void Show();
+    void Hide();
+    // Bound to the continue and resume buttons.
+    void Continue();
+    void Resume();
+
+    void OnVideoCompleted(Component* sender, const RewardEvent& rewardEvent);
+    void OnVideoClose(Component* sender);
+};

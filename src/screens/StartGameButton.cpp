@@ -1,0 +1,62 @@
+#include "screens/StartGameButton.h"
+
+#include "board/GameController.h"
+#include "board/LevelManager.h"
+#include "board/Tutorial.h"
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+
+namespace {
+constexpr float kSlideSpeed = 25.0f;  // world units per second
+constexpr float kBelowHeight = -18.0f;
+}  // namespace
+
+void StartGameButton::Start() {
+    Camera* camera = Camera::main(engine());
+    if (camera == nullptr) return;
+    posTarget = camera->transform().position();
+    posStart = Vector3(posTarget.x, kBelowHeight, posTarget.z);
+    camera->transform().SetPosition(posStart);
+    StartRoutine(Load(), "Load");
+}
+
+Routine StartGameButton::Load() {
+    for (;;) {
+        Camera* camera = Camera::main(engine());
+        if (camera == nullptr) co_return;
+        Vector3 p = camera->transform().position();
+        if (!(p.y < posTarget.y)) break;
+        p.y += kSlideSpeed * engine().time().deltaTime();
+        camera->transform().SetPosition(p);
+        co_await WaitForEndOfFrame{};
+    }
+    if (Camera* camera = Camera::main(engine())) camera->transform().SetPosition(posTarget);
+    if (GameController* controller = gameController.Get()) controller->StartTuto();
+}
+
+void StartGameButton::StartGame() {
+    if (Button* button = gameObject().GetComponent<Button>()) button->interactable = false;
+    // One start only, even when it is called around the button.
+    if (leaving_) return;
+    leaving_ = true;
+    // A start during the intro rise takes over the camera from where it is; letting the rise
+    // go on would hold the camera still against the descent and never reach the load.
+    StopRoutine("Load");
+    StartRoutine(GotoGame(), "GotoGame");
+}
+
+Routine StartGameButton::GotoGame() {
+    for (;;) {
+        Camera* camera = Camera::main(engine());
+        if (camera == nullptr) break;
+        Vector3 p = camera->transform().position();
+        if (!(p.y > posStart.y)) break;
+        p.y -= kSlideSpeed * engine().time().deltaTime();
+        camera->transform().SetPosition(p);
+        co_await WaitForEndOfFrame{};
+    }
+    Tutorial::isTuto = false;
+    LevelManager::SetCurrentLevelIndex(0);
+    engine().LoadScene("Scenes/Play");
+}

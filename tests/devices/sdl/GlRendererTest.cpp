@@ -1,0 +1,178 @@
+// Draws tiny fixed scenes offscreen and reads the pixels back.
+#include "devices/sdl/GlRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/sdl/SdlWindow.h"
+#include "devices/sdl/SdlTestEnv.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Material.h"
+#include "platform/MeshRenderer.h"
+
+namespace {
+struct Frame {
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    const std::uint8_t* At(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+};
+
+struct Centroid {
+    double x = 0, y = 0;
+    int count = 0;
+};
+
+class GlRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Open(360, 640)) GTEST_SKIP() << "no offscreen OpenGL 3.3 here: " << why_;
+    }
+    // A window of its own per size: the offscreen driver's GL surface keeps the size it was
+    // made with.
+    bool Open(int width, int height) {
+        renderer_.reset();
+        window_.reset();
+        window_ = OpenTestWindow(width, height, &why_);
+        if (!window_) return false;
+        renderer_ = std::make_unique<GlRenderer>(0);
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+    void TearDown() override {
+        renderer_.reset();
+        window_.reset();
+    }
+
+    Frame Render(Engine& engine, int width, int height) {
+        if ((width != width_ || height != height_) && !Open(width, height)) ADD_FAILURE() << why_;
+        int dw = 0, dh = 0;
+        window_->DrawableSize(dw, dh);
+        renderer_->SetDrawableSize(dw, dh);
+        renderer_->Draw(engine);
+        Frame f;
+        f.rgba = renderer_->ReadPixels(f.width, f.height);
+        return f;
+    }
+
+    // The game's camera: isometric, looking at the middle of the 5 × 5 board.
+    static void AddCamera(Engine& engine, Color background) {
+        GameObject& o = engine.CreateObject("Main Camera");
+        o.SetTag("MainCamera");
+        auto& cam = o.AddComponent<Camera>();
+        cam.backgroundColor = background;
+        cam.orthographicSize = 4.6f;
+        o.transform().SetEulerAngles(Vector3(30.0f, 45.0f, 0.0f));
+        const Vector3 forward = o.transform().rotation() * Vector3(0, 0, 1);
+        o.transform().SetPosition(Vector3(2.0f, 0.0f, 2.0f) - forward * 20.0f);
+    }
+    // A cube at (row, column) that shows only its emission.
+    static void AddCube(Engine& engine, int row, int column, Color emission, Color base = Color::Black()) {
+        GameObject& o = engine.CreateObject("Cube");
+        o.transform().SetPosition(Vector3(static_cast<float>(column), 0.0f, static_cast<float>(row)));
+        auto material = std::make_shared<Material>("m", base);
+        material->SetColor("_EmissionColor", emission);
+        o.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, material);
+    }
+
+    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<GlRenderer> renderer_;
+    std::string why_;
+    int width_ = 0, height_ = 0;
+};
+
+Centroid Find(const Frame& f, int r, int g, int b) {
+    Centroid c;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const std::uint8_t* p = f.At(x, y);
+            if (std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40) {
+                c.x += x;
+                c.y += y;
+                ++c.count;
+            }
+        }
+    if (c.count) {
+        c.x /= c.count;
+        c.y /= c.count;
+    }
+    return c;
+}
+
+double MeanBrightness(const Frame& f) {
+    double sum = 0;
+    for (std::size_t i = 0; i < f.rgba.size(); i += 4) sum += f.rgba[i] + f.rgba[i + 1] + f.rgba[i + 2];
+    return sum / static_cast<double>(f.rgba.size() / 4);
+}
+}  // namespace
+
+TEST_F(GlRendererTest, BoardCornersLandWhereTheIsometricConventionPutsThem) {
+    Engine engine;
+    AddCamera(engine, Color::Black());
+    AddCube(engine, 0, 0, {1, 0, 0, 1});  // red
+    AddCube(engine, 4, 0, {0, 1, 0, 1});  // green: the next rows
+    AddCube(engine, 0, 4, {0, 0, 1, 1});  // blue: the next columns
+    AddCube(engine, 4, 4, {1, 1, 0, 1});  // yellow: far corner
+    const Frame f = Render(engine, 360, 640);
+    const Centroid red = Find(f, 255, 0, 0), green = Find(f, 0, 255, 0), blue = Find(f, 0, 0, 255),
+                   yellow = Find(f, 255, 255, 0);
+    ASSERT_GT(red.count, 20);
+    ASSERT_GT(green.count, 20);
+    ASSERT_GT(blue.count, 20);
+    ASSERT_GT(yellow.count, 20);
+    // Image rows run top down: a larger y is lower on screen.
+    EXPECT_GT(red.y, yellow.y + 50) << "cell (0,0) must sit below cell (4,4)";
+    EXPECT_LT(green.x, red.x - 50) << "the next row goes left";
+    EXPECT_LT(green.y, red.y - 20) << "and up";
+    EXPECT_GT(blue.x, red.x + 50) << "the next column goes right";
+    EXPECT_LT(blue.y, red.y - 20) << "and up";
+    EXPECT_NEAR(red.x, yellow.x, 3.0) << "the board's diagonal runs straight up the screen";
+}
+
+TEST_F(GlRendererTest, WhiteEmissionIsBrighterThanNone) {
+    const Color grey{0.4f, 0.4f, 0.4f, 1.0f};
+    Engine glowing;
+    AddCamera(glowing, Color::Black());
+    AddCube(glowing, 2, 2, Color::White(), grey);
+    Engine plain;
+    AddCamera(plain, Color::Black());
+    AddCube(plain, 2, 2, Color::Black(), grey);
+    const double lit = MeanBrightness(Render(plain, 360, 640));
+    const double glow = MeanBrightness(Render(glowing, 360, 640));
+    EXPECT_GT(lit, 1.0) << "the plain cube must still be drawn";
+    EXPECT_GT(glow, lit * 1.3);
+}
+
+TEST_F(GlRendererTest, LetterboxKeepsTheCanvasPortraitAtAnyWindowShape) {
+    Engine engine;
+    AddCamera(engine, {1.0f, 0.0f, 1.0f, 1.0f});  // magenta canvas, black bars
+    for (auto [w, h] : {std::pair{1000, 700}, std::pair{400, 1000}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Frame f = Render(engine, w, h);
+        int minX = f.width, maxX = -1, minY = f.height, maxY = -1;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const std::uint8_t* p = f.At(x, y);
+                if (p[0] > 200 && p[1] < 50 && p[2] > 200) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+            }
+        ASSERT_GE(maxX, 0) << "no canvas drawn";
+        const double cw = maxX - minX + 1, ch = maxY - minY + 1;
+        EXPECT_NEAR(cw / ch, 9.0 / 16.0, 2.0 / ch);
+        // It fills the tighter axis and is centred on the other.
+        EXPECT_TRUE(cw == f.width || ch == f.height);
+        EXPECT_NEAR(minX, f.width - 1 - maxX, 1.0);
+        EXPECT_NEAR(minY, f.height - 1 - maxY, 1.0);
+        const std::uint8_t* corner = f.At(0, 0);
+        EXPECT_LT(corner[0] + corner[1] + corner[2], 30) << "the bars are black";
+    }
+}

@@ -1,0 +1,95 @@
+// Runs the real binary with a window, the way CI and a machine without a screen run it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct RunResult {
+    int exitCode = -1;
+    std::string out;  // stdout and stderr together
+};
+
+RunResult RunShunt(const std::string& env, const std::string& args) {
+    const std::string cmd = "env " + env + " LP_NUM_THREADS=1 " + std::string(SHUNT_BINARY) + " " + args + " 2>&1";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class SdlAppTest : public ::testing::Test {
+protected:
+    SdlAppTest() {
+        dir = fs::temp_directory_path() / ("shunt-sdl-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    ~SdlAppTest() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string DataDir() const { return " --data-dir " + (dir / "data").string(); }
+    fs::path dir;
+};
+}  // namespace
+
+TEST_F(SdlAppTest, WithoutADisplayItSaysSoOnceAndStillTakesScreenshots) {
+    const fs::path shot = dir / "menu.png";
+    const RunResult r = RunShunt("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy",
+                            "--frames 20 --screenshot 0.1:" + shot.string() + DataDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Count(r.out, "shunt: no display found, rendering offscreen"), 1) << r.out;
+    ASSERT_TRUE(fs::exists(shot)) << r.out;
+    std::ifstream in(shot, std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    EXPECT_GT(fs::file_size(shot), 2000u) << "a frame with something in it";
+}
+
+TEST_F(SdlAppTest, WithoutAnAudioDeviceItWarnsOnceAndPlaysOn) {
+    const RunResult r = RunShunt("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver", "--frames 20" + DataDir());
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Count(r.out, "no audio device"), 1) << r.out;
+    EXPECT_EQ(Count(r.out, "no display"), 0) << "offscreen was asked for, not fallen back to";
+}
+
+TEST_F(SdlAppTest, BadWindowOptionsAreOneLineErrors) {
+    for (const char* args : {"--window 12", "--window 800xabc", "--screenshot nocolon.png", "--screenshot -1:x.png",
+                             "--screenshot 2:"}) {
+        SCOPED_TRACE(args);
+        const RunResult r = RunShunt("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", std::string(args) + DataDir());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(Count(r.out, "\n"), 1) << r.out;
+        EXPECT_EQ(r.out.rfind("shunt: ", 0), 0u) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "data" / "settings.json")) << "a bad command line touches nothing stored";
+}
+
+TEST_F(SdlAppTest, UnreachableScreenshotIsReported) {
+    const fs::path shot = dir / "late.png";
+    const RunResult r = RunShunt("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
+                            "--frames 5 --screenshot 50:" + shot.string() + DataDir());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_EQ(Count(r.out, "not taken"), 1) << r.out;
+}
