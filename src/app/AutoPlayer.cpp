@@ -7,13 +7,20 @@
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/InputState.h"
+#include "platform/AdClient.h"
+#include "screens/ContinueMenu.h"
 #include "screens/StartGameButton.h"
+#include "services/Admob.h"
 
 namespace {
 // Keeps the player's sequence apart from the game's, which is seeded with the same number.
 constexpr std::uint32_t kSeedMix = 0x9E3779B9u;
 // Seconds on the menu before pressing start: long enough to see the demonstration begin.
 constexpr double kMenuPause = 2.0;
+// Seconds of a continue offer before taking it, and of the resume button before pressing it:
+// long enough to see each.
+constexpr double kOfferPause = 1.5;
+constexpr double kResumePause = 0.5;
 
 int StepOf(int direction, int nRow) {
     switch (direction) {
@@ -102,7 +109,43 @@ int AutoPlayer::Choose(const Board& board) {
     return pick[static_cast<std::size_t>(random_.Index(static_cast<int>(pick.size())))];
 }
 
+bool AutoPlayer::HandleOffersAndAds(Engine& engine) {
+    ContinueMenu* offer = engine.FindObjectOfType<ContinueMenu>();
+    if (engine.ads().IsShowingFullScreenAd()) {
+        // The video of a continue is watched to its end; anything else is closed as soon as
+        // it lets itself be (Enter works once its close button is up).
+        if (offer == nullptr) engine.input().PressKey(KeyCode::Enter);
+        return true;
+    }
+    if (offer == nullptr) {
+        offer_ = nullptr;
+        return false;
+    }
+    const double now = engine.time().timePrecise();
+    if (Ref<ContinueMenu>(offer) != offer_) {
+        offer_ = Ref<ContinueMenu>(offer);
+        offerSeen_ = now;
+        resumeSeen_ = -1.0;
+    }
+    GameObject* resume = offer->resumeButton.Get();
+    GameObject* more = offer->continueButton.Get();
+    if (resume && resume->activeInHierarchy()) {
+        if (resumeSeen_ < 0.0) resumeSeen_ = now;
+        if (now - resumeSeen_ >= kResumePause)
+            if (Button* button = resume->GetComponent<Button>()) button->Click();
+    } else if (more && more->activeInHierarchy() && now - offerSeen_ >= kOfferPause) {
+        const Admob* ads = Admob::Instance();
+        if (ads && ads->IsVideoLoaded())
+            if (Button* button = more->GetComponent<Button>()) button->Click();
+    }
+    return true;
+}
+
 void AutoPlayer::BeforeFrame(Engine& engine) {
+    if (HandleOffersAndAds(engine)) {
+        pressed_ = false;
+        return;
+    }
     if (StartGameButton* starter = engine.FindObjectOfType<StartGameButton>()) {
         if (Ref<StartGameButton>(starter) != menuButton_) {
             menuButton_ = Ref<StartGameButton>(starter);

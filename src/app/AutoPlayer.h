@@ -10,6 +10,7 @@
 #include "platform/Handle.h"
 #include "platform/Random.h"
 
+class ContinueMenu;
 class Engine;
 class StartGameButton;
 
@@ -37,4 +38,10 @@ private:
     bool pressed_ = false;  // pressed during this opening of the gate
     Ref<StartGameButton> menuButton_;  // the menu visit under way
     double menuSeen_ = 0.0;
+
+    // The continue offer and full-screen ads; true while they keep the player from the board.
+    bool HandleOffersAndAds(Engine& engine);
+    Ref<ContinueMenu> offer_;  // the offer under way
+    double offerSeen_ = 0.0;
+    double resumeSeen_ = -1.0;
 };

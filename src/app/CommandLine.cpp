@@ -28,6 +28,11 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     app.add_flag("--stats", o.stats, "Print frame statistics as the last line");
     app.add_option("--scene", o.scene, "Start in this scene (e.g. Scenes/Play)");
     app.add_flag("--autoplay", o.autoplay, "Let the built-in player play (start button and swipe keys)");
+    int reachability = 0;
+    auto* reachabilityOpt =
+        app.add_option("--reachability", reachability,
+                       "Network the game is told it has: 0 none, 1 carrier data, 2 local area (ads load only on 2)")
+            ->check(CLI::Range(0, 2));
     std::string window;
     app.add_option("--window", window, "Window size in pixels, e.g. 540x960");
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
@@ -47,6 +52,7 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     o.seedGiven = seed->count() > 0;
     if (secondsOpt->count() > 0) o.seconds = seconds;
     if (framesOpt->count() > 0) o.frames = frames;
+    if (reachabilityOpt->count() > 0) o.reachability = reachability;
     if (!window.empty()) {
         int w = 0, h = 0;
         char x = 0, extra = 0;

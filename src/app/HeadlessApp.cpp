@@ -9,6 +9,9 @@
 #include "app/AutoPlayer.h"
 #include "devices/headless/RecordingAudio.h"
 #include "devices/headless/ScriptedInput.h"
+#include "devices/local/HouseAds.h"
+#include "devices/local/LocalGamesService.h"
+#include "platform/DesktopAppServices.h"
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/InputScript.h"
@@ -59,8 +62,18 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     engineOptions.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
     // The audio device outlives the engine: the scene's sources release it as the engine goes.
     RecordingAudio audio;
+    // So does the games service; it is made once the engine's settings store exists.
+    std::optional<LocalGamesService> games;
+    // And the app services and the house ads (the scene's Admob releases its ads as it goes).
+    DesktopAppServices appServices;
+    appServices.OverrideReachability(options.reachability);
+    HouseAds ads;
     Engine engine(engineOptions);
+    engine.SetAppServices(&appServices);
+    engine.SetAdClient(&ads);
     engine.SetAudioDevice(&audio);
+    games.emplace(engine.settings(), engine.DataDir());
+    engine.SetGamesService(&*games);
     engine.SetTrace(&trace);
     Log::SetListener([&engine](LogLevel level, std::string_view text) {
         if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});

@@ -18,6 +18,9 @@ struct RunOptions {
     bool stats = false;
     std::string scene;
     bool autoplay = false;  // the built-in player presses the keys and buttons
+    // --reachability: the network the game is told it has (0 none, 1 carrier data, 2 local
+    // area); unset: read from the machine's interfaces.
+    std::optional<int> reachability;
     // Desktop window.
     int windowWidth = 0;   // 0: the remembered size (or a default)
     int windowHeight = 0;

@@ -1,5 +1,44 @@
 #include "board/LevelUp.h"
 
+#include "board/LevelManager.h"
+#include "platform/AudioSource.h"
+#include "platform/Engine.h"
+#include "platform/Text.h"
+#include "platform/TweenRunner.h"
+#include "screens/Score.h"
+
+void LevelUp::Start() {
+    audio = Ref<AudioSource>(gameObject().GetComponent<AudioSource>());
+    text = Ref<Text>(gameObject().GetComponent<Text>());
+    if (Text* t = text.Get()) t->enabled = false;
+    scale = transform().localScale();
+}
+
+void LevelUp::Update() {
+    const Score* watched = score.Get();
+    if (!watched || !LevelManager::HasCurrentLevel() || LevelManager::AtLastLevel()) return;
+    if (watched->Value() < LevelManager::CurrentLevel().score) return;
+
+    isRun = true;
+    if (Text* t = text.Get()) t->enabled = true;
+    transform().SetLocalScale(scale * kGrowth);
+    // A second level-up while the first still shrinks starts the announcement over; the
+    // request alone would be dropped as equal to the running one.
+    engine().tweens().StopAll(gameObject());
+    Tween::ScaleTo(gameObject(), scale, TweenOptions{.duration = kShrinkTime, .onComplete = Call(this, &LevelUp::OneDone)});
+    if (AudioSource* a = audio.Get()) a->Play();
+    // One row per frame: a score past two thresholds levels up twice, in consecutive frames.
+    LevelManager::SetCurrentLevelIndex(LevelManager::CurrentLevelIndex() + 1);
+    const int level = LevelManager::CurrentLevelIndex();
+    if (engine().Tracing()) engine().TraceEvent("levelup", {{"level", level}});
+    onLevelUp.Raise(level);
+}
+
+void LevelUp::OneDone() {
+    if (Text* t = text.Get()) t->enabled = false;
+    isRun = false;
+}
+
 void LevelUp::ResetForTests() {
     isRun = false;
     onLevelUp.UnbindAll();

@@ -7,3 +7,5 @@ void BlueGem::Start() {
         ps->gameObject().SetActive(false);
     }
 }
+
+void BlueGem::OnTriggerEnter(Collider& other) { Collect(other, kScore, kGems, "bluegem"); }

@@ -1,7 +1,14 @@
 #include "pieces/Gem.h"
 
+#include <string>
+
+#include "board/LevelManager.h"
+#include "platform/AudioSource.h"
+#include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/TweenRunner.h"
+#include "screens/Score.h"
+#include "services/SaveGame.h"
 
 void Gem::StartSpin(GameObject& spinner) {
     // Restarting from the same orientation each turn keeps the spin seamless.
@@ -11,6 +18,26 @@ void Gem::StartSpin(GameObject& spinner) {
 }
 
 void Gem::Start() { StartSpin(gameObject()); }
+
+void Gem::OnTriggerEnter(Collider& other) { Collect(other, kScore, 0, "gem"); }
+
+void Gem::Collect(const Collider& other, int points, int gems, const char* kind) {
+    if (collected_) return;
+    const GameObject& by = other.gameObject();
+    if (!by.CompareTag("Character") && !by.CompareTag("Block")) return;
+    collected_ = true;
+
+    Score* counter = score.Get();
+    if (counter) counter->SetValue(counter->Value() + points);
+    if (gems != 0) SaveGame::SetGem(SaveGame::Gem() + gems);
+    const int now = counter ? counter->Value() : 0;
+    // A gem that reaches the next level stays quiet: the level-up is heard instead.
+    if (LevelManager::AtLastLevel() || !LevelManager::HasCurrentLevel() || now < LevelManager::CurrentLevel().score)
+        if (AudioSource* audio = gameObject().GetComponent<AudioSource>()) audio->Play();
+    if (engine().Tracing())
+        engine().TraceEvent("collect", {{"kind", kind}, {"by", std::string(by.tag())}, {"score", now}});
+    Remove();
+}
 
 void Gem::Remove() {
     if (ParticleSystem* ps = particle.Get()) ps->gameObject().SetActive(true);

@@ -6,9 +6,11 @@
 #include <typeinfo>
 #include <unistd.h>
 
+#include "platform/AdClient.h"
 #include "platform/AppServices.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
+#include "platform/OfflineAdClient.h"
 #include "platform/OfflineGamesService.h"
 #include "platform/PointerDispatch.h"
 #include "platform/SettingsStore.h"
@@ -57,6 +59,7 @@ Engine::~Engine() {
     for (std::size_t i = 0; i < objects_.size(); ++i)
         if (objects_[i] && !objects_[i]->detached_) DetachNow(*objects_[i]);
     routines_.StopEverything();
+    if (ads_) ads_->Attach(nullptr);
     detached_.clear();
     objects_.clear();
     if (g_current == this) g_current = previousCurrent_;
@@ -342,6 +345,7 @@ void Engine::Frame(double unscaledSeconds) {
     EndOfFrame();
     // Service answers come between frames, never inside the request's own frame.
     games().DeliverDue(frame);
+    ads().DeliverDue(frame, time_.realtimePrecise());
     for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
     inFrame_ = false;
 }
@@ -415,6 +419,18 @@ GamesService& Engine::games() {
     if (games_) return *games_;
     if (!ownedGames_) ownedGames_ = std::make_unique<OfflineGamesService>();
     return *ownedGames_;
+}
+
+AdClient& Engine::ads() {
+    if (ads_) return *ads_;
+    if (!ownedAds_) ownedAds_ = std::make_unique<OfflineAdClient>();
+    return *ownedAds_;
+}
+
+void Engine::SetAdClient(AdClient* client) {
+    if (ads_ && ads_ != client) ads_->Attach(nullptr);
+    ads_ = client;
+    if (ads_) ads_->Attach(this);
 }
 
 bool Engine::Tracing() const { return trace_ != nullptr && trace_->IsOpen(); }

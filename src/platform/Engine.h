@@ -30,6 +30,7 @@ class Trace;
 class AudioDevice;
 class AppServices;
 class GamesService;
+class AdClient;
 
 // Whatever draws frames (the desktop renderer); headless runs have none.
 class FrameDrawer {
@@ -127,6 +128,10 @@ public:
     // The leaderboard's service; its completions are delivered after each frame.
     GamesService& games();
     void SetGamesService(GamesService* service) { games_ = service; }
+    // The advertising network; its notifications are delivered after each frame. Setting one
+    // attaches it to this engine (it may draw its ads as UI objects here).
+    AdClient& ads();
+    void SetAdClient(AdClient* client);
 
     // ---- trace ----------------------------------------------------------------------------
     void SetTrace(Trace* trace) { trace_ = trace; }
@@ -170,6 +175,8 @@ private:
     AppServices* app_ = nullptr;
     std::unique_ptr<GamesService> ownedGames_;
     GamesService* games_ = nullptr;
+    std::unique_ptr<AdClient> ownedAds_;
+    AdClient* ads_ = nullptr;
     Trace* trace_ = nullptr;
     FrameDrawer* drawer_ = nullptr;
     std::vector<std::function<void(Engine&)>> frameHooks_;

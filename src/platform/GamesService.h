@@ -4,8 +4,16 @@
 // inside it: implementations queue them and the engine delivers them after each frame.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+// One line of a leaderboard as the game shows it.
+struct LeaderboardEntry {
+    std::string name;
+    std::int64_t score = 0;
+    bool own = false;  // posted by the local player
+};
 
 class GamesService {
 public:
@@ -17,6 +25,15 @@ public:
     virtual void SignIn(Completion done) = 0;
     virtual void ReportScore(std::int64_t score, std::string_view leaderboardId, Completion done) = 0;
     virtual void ShowLeaderboard(std::string_view leaderboardId) = 0;
+
+    // For a service whose leaderboard the game draws itself. A service that shows its own
+    // screen keeps these defaults: nothing is ever requested, nothing listed, no name.
+    virtual bool LeaderboardRequested() const { return false; }
+    virtual void CloseLeaderboard() {}
+    // The best `count` entries, highest first.
+    virtual std::vector<LeaderboardEntry> Top(std::size_t /*count*/) const { return {}; }
+    virtual std::string PlayerName() const { return {}; }
+    virtual void SetPlayerName(std::string /*name*/) {}
 
     // Called by the engine after every frame: delivers the completions that are due.
     void DeliverDue(std::int64_t frame);

@@ -33,6 +33,7 @@ void RegisterGameScenes(Engine& engine) {
 namespace GameScenes {
 namespace {
 constexpr float kBoardCentre = 0.5f * static_cast<float>(kRows - 1);
+constexpr float kCameraSize = 7.4f;
 
 std::shared_ptr<AudioClip> Clip(const char* name, float seconds) { return std::make_shared<AudioClip>(name, seconds); }
 
@@ -40,6 +41,13 @@ std::shared_ptr<Material> Plain(const char* name, Color color, Material::Surface
     auto m = std::make_shared<Material>(name, color);
     m->surface = surface;
     m->SetColor("_EmissionColor", Color::Black());
+    return m;
+}
+
+// Pickups glow a little in their own colour, so they stand out from blocks of any level.
+std::shared_ptr<Material> Glowing(const char* name, Color color, Material::Surface surface, float glow) {
+    auto m = Plain(name, color, surface);
+    m->SetColor("_EmissionColor", Color{color.r * glow, color.g * glow, color.b * glow, 1.0f});
     return m;
 }
 
@@ -64,16 +72,37 @@ void AddBlockEffects(Engine& engine, GameObject& block, Block& component, Color 
     component.light = Ref<Light>(&light);
 }
 
+// Scenery only: a slab with one tile per cell in a soft checker, so that an empty board
+// still reads as a board. Nothing in the game refers to it.
+void AddFloor(Engine& engine) {
+    using S = Material::Surface;
+    GameObject& floor = engine.CreateObject("Floor");
+    GameObject& slab = engine.CreateObject("Slab", &floor);
+    slab.transform().SetPosition(Vector3(kBoardCentre, -0.66f, kBoardCentre));
+    slab.transform().SetLocalScale(Vector3(static_cast<float>(kRows) + 0.3f, 0.3f, static_cast<float>(kRows) + 0.3f));
+    slab.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, Plain("Floor Slab", Color{0.23f, 0.25f, 0.34f, 1.0f}, S::Plastic));
+    const std::shared_ptr<Material> tiles[2] = {
+        Plain("Floor Light", Color{0.50f, 0.53f, 0.64f, 1.0f}, S::Plastic),
+        Plain("Floor Dark", Color{0.42f, 0.45f, 0.56f, 1.0f}, S::Plastic),
+    };
+    for (int i = 0; i < kRows * kRows; ++i) {
+        GameObject& tile = engine.CreateObject("Tile", &floor);
+        tile.transform().SetPosition(CellPosition(i) + Vector3(0.0f, -0.5f, 0.0f));
+        tile.transform().SetLocalScale(Vector3(0.94f, 0.06f, 0.94f));
+        tile.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, tiles[(i % kRows + i / kRows) % 2]);
+    }
+}
+
 template <class T>
 T& AddPickup(Engine& engine, const char* name, MeshRenderer::Mesh mesh, std::shared_ptr<Material> material,
-             const char* sound, Color burst) {
+             const char* sound, Color burst, float scale = 0.4f) {
     GameObject& o = engine.CreateObject(name);
     o.SetTag("Item");
-    o.transform().SetLocalScale(Vector3(0.4f));
+    o.transform().SetLocalScale(Vector3(scale));
     o.AddComponent<MeshRenderer>(mesh, std::move(material));
     auto& collider = o.AddComponent<SphereCollider>();
     collider.isTrigger = true;
-    collider.radius = 0.5f;
+    collider.radius = 0.2f / scale;  // the same reach whatever size the pickup is drawn at
     o.AddComponent<AudioSource>().clip = Clip(sound, 0.3f);
     T& pickup = o.AddComponent<T>();
     GameObject& fx = engine.CreateObject("Burst", &o);
@@ -94,7 +123,9 @@ GameObject& AddCamera(Engine& engine) {
     o.SetTag("MainCamera");
     auto& camera = o.AddComponent<Camera>();
     camera.backgroundColor = Color{0.16f, 0.18f, 0.26f, 1.0f};
-    camera.orthographicSize = 4.6f;
+    // The board's diagonal is about 7 units across; this leaves a margin either side on the
+    // portrait canvas and room above and below for the score and the buttons.
+    camera.orthographicSize = kCameraSize;
     // Isometric: yaw 45 puts the next column up and to the right, the next row up and to
     // the left; pitch 30 looks down on the board from kCameraHeight.
     const Vector3 euler(30.0f, 45.0f, 0.0f);
@@ -111,7 +142,9 @@ GameObject& AddSunLight(Engine& engine) {
     light.type = Light::Type::Directional;
     light.color = Color{1.0f, 0.96f, 0.9f, 1.0f};
     light.intensity = 1.0f;
-    o.transform().SetEulerAngles(Vector3(50.0f, -30.0f, 0.0f));
+    // From over the viewer's left shoulder: tops brightest, the right-hand faces lit, the
+    // left-hand faces in soft shade, so every cube shows three tones.
+    o.transform().SetEulerAngles(Vector3(50.0f, 30.0f, 0.0f));
     return o;
 }
 
@@ -136,13 +169,16 @@ void AddServices(Engine& engine, bool showBanner) {
 
 std::vector<std::shared_ptr<Material>> LevelMaterials() {
     using S = Material::Surface;
+    // The Okabe-Ito colours: they stay apart for red-green and blue-yellow colour blindness,
+    // ordered so that one level's colour is far from the next one's.
     return {
-        Plain("Level Coral", Color{0.95f, 0.45f, 0.40f, 1.0f}, S::Plastic),
-        Plain("Level Amber", Color{0.97f, 0.72f, 0.28f, 1.0f}, S::Plastic),
-        Plain("Level Lime", Color{0.55f, 0.82f, 0.35f, 1.0f}, S::Plastic),
-        Plain("Level Teal", Color{0.25f, 0.75f, 0.72f, 1.0f}, S::Plastic),
-        Plain("Level Azure", Color{0.32f, 0.52f, 0.92f, 1.0f}, S::Plastic),
-        Plain("Level Violet", Color{0.66f, 0.42f, 0.88f, 1.0f}, S::Plastic),
+        Plain("Level Orange", Color{0.90f, 0.62f, 0.00f, 1.0f}, S::Plastic),
+        Plain("Level Sky", Color{0.34f, 0.71f, 0.91f, 1.0f}, S::Plastic),
+        Plain("Level Vermilion", Color{0.84f, 0.37f, 0.00f, 1.0f}, S::Plastic),
+        Plain("Level Green", Color{0.00f, 0.62f, 0.45f, 1.0f}, S::Plastic),
+        Plain("Level Purple", Color{0.80f, 0.47f, 0.65f, 1.0f}, S::Plastic),
+        Plain("Level Yellow", Color{0.94f, 0.89f, 0.26f, 1.0f}, S::Plastic),
+        Plain("Level Blue", Color{0.00f, 0.45f, 0.70f, 1.0f}, S::Plastic),
     };
 }
 
@@ -156,6 +192,8 @@ Board AddBoard(Engine& engine) {
     music.playOnAwake = true;
     GameController& controller = root.AddComponent<GameController>();
     board.controller = &controller;
+
+    AddFloor(engine);
 
     // The cell templates, under one parent so the board moves as one.
     GameObject& cells = engine.CreateObject("Board");
@@ -192,27 +230,27 @@ Board AddBoard(Engine& engine) {
     {
         using S = Material::Surface;
         Item& item = AddPickup<Item>(engine, "Item", MeshRenderer::Mesh::Sphere,
-                                     Plain("Item Gold", Color{1.0f, 0.84f, 0.2f, 1.0f}, S::Plastic), "item",
-                                     Color{1.0f, 0.9f, 0.4f, 1.0f});
+                                     Glowing("Item Gold", Color{1.0f, 0.84f, 0.2f, 1.0f}, S::Gem, 0.3f), "item",
+                                     Color{1.0f, 0.9f, 0.4f, 1.0f}, 0.45f);
         item.distance = 0.1f;
         item.speed = 1.0f;
         controller.itemPrefabs = Ref<Item>(&item);
         item.gameObject().SetActive(false);
 
         Gem& gem = AddPickup<Gem>(engine, "Gem", MeshRenderer::Mesh::Diamond,
-                                  Plain("Gem Ruby", Color{0.9f, 0.15f, 0.3f, 1.0f}, S::Gem), "gem",
-                                  Color{1.0f, 0.4f, 0.5f, 1.0f});
+                                  Glowing("Gem Ruby", Color{0.9f, 0.15f, 0.3f, 1.0f}, S::Gem, 0.35f), "gem",
+                                  Color{1.0f, 0.4f, 0.5f, 1.0f}, 0.7f);
         controller.gemPrefabs = Ref<Gem>(&gem);
         gem.gameObject().SetActive(false);
 
         BlueGem& blue = AddPickup<BlueGem>(engine, "BlueGem", MeshRenderer::Mesh::Diamond,
-                                           Plain("Gem Sapphire", Color{0.2f, 0.4f, 1.0f, 1.0f}, S::Gem), "bluegem",
-                                           Color{0.5f, 0.7f, 1.0f, 1.0f});
+                                           Glowing("Gem Sapphire", Color{0.2f, 0.4f, 1.0f, 1.0f}, S::Gem, 0.35f), "bluegem",
+                                           Color{0.5f, 0.7f, 1.0f, 1.0f}, 0.7f);
         GameObject& sphere = engine.CreateObject("Sphere", &blue.gameObject());
         sphere.transform().SetLocalPosition(Vector3(0.0f, 0.9f, 0.0f));
         sphere.transform().SetLocalScale(Vector3(0.5f));
         sphere.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Sphere,
-                                          Plain("Gem Glow", Color{0.6f, 0.8f, 1.0f, 1.0f}, S::Gem));
+                                          Glowing("Gem Glow", Color{0.6f, 0.8f, 1.0f, 1.0f}, S::Gem, 0.5f));
         blue.sphere = Ref<GameObject>(&sphere);
         controller.bluegemPrefabs = Ref<Gem>(static_cast<Gem*>(&blue));
         blue.gameObject().SetActive(false);

@@ -29,7 +29,8 @@ GameObject& AddSunLight(Engine& engine);
 // The persistent services as a scene holds them: SFX with its ten clips, Admob.
 void AddServices(Engine& engine, bool showBanner);
 
-// The per-level block materials: six distinct colours, emission black.
+// The per-level block materials: seven colours that stay apart for colour-blind players,
+// emission black.
 std::vector<std::shared_ptr<Material>> LevelMaterials();
 
 // The board of one scene: the controller (with its music source), the 25 cell templates,

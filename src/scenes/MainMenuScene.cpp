@@ -9,6 +9,10 @@
 #include "platform/Text.h"
 #include "platform/UIRect.h"
 #include "scenes/GameScenes.h"
+#include "scenes/LeaderboardPanel.h"
+#include "screens/BestScore.h"
+#include "screens/GemUI.h"
+#include "screens/Shop.h"
 #include "screens/StartGameButton.h"
 
 namespace MainMenuScene {
@@ -27,6 +31,23 @@ void Build(Engine& engine) {
     title.AddComponent<UIRect>(Vector2(600.0f, 160.0f));
     Text& titleText = title.AddComponent<Text>("SHUNT", 120.0f);
     titleText.SetBold(true);
+
+    // Under the title: the stored best, and this run's gems with the shop.
+    const auto corner = [&engine](const char* name, const char* words, Vector3 at, float size) -> GameObject& {
+        GameObject& o = engine.CreateObject(name);
+        o.transform().SetPosition(at);
+        o.AddComponent<UIRect>(Vector2(240.0f, size * 1.5f), 20);
+        o.AddComponent<Text>(words, size).SetBold(true);
+        return o;
+    };
+    corner("BestCaption", "BEST", Vector3(220.0f, 995.0f, 0.0f), 30.0f);
+    corner("BestScore", "0", Vector3(220.0f, 950.0f, 0.0f), 48.0f).AddComponent<BestScore>();
+    corner("GemCaption", "GEMS", Vector3(500.0f, 995.0f, 0.0f), 30.0f);
+    GameObject& gemObject = corner("Gem", "0", Vector3(500.0f, 950.0f, 0.0f), 48.0f);
+    Text& gemText = *gemObject.GetComponent<Text>();
+    gemText.color = Color{0.55f, 0.75f, 1.0f, 1.0f};
+    gemObject.AddComponent<GemUI>().text = Ref<Text>(&gemText);
+    gemObject.AddComponent<Shop>();
 
     GameObject& handObject = engine.CreateObject("Hand");
     handObject.transform().SetPosition(Vector3(360.0f, 420.0f, 0.0f));
@@ -47,5 +68,8 @@ void Build(Engine& engine) {
     StartGameButton& starter = start.AddComponent<StartGameButton>();
     starter.gameController = Ref<GameController>(board.controller);
     button.onClick.Bind(&starter, &StartGameButton::StartGame);
+
+    // The leaderboard and rate buttons, and the leaderboard the local games service shows.
+    LeaderboardPanel::Build(engine);
 }
 }  // namespace MainMenuScene

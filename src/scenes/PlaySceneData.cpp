@@ -1,7 +1,10 @@
 #include "scenes/PlaySceneData.h"
 
 #include "board/GameController.h"
+#include "board/LevelUp.h"
 #include "input/SwipeControl.h"
+#include "pieces/Gem.h"
+#include "pieces/Item.h"
 #include "pieces/MainCharacter.h"
 #include "pieces/MainCharacterBody.h"
 #include "pieces/MainCharacterHead.h"
@@ -14,9 +17,11 @@
 #include "platform/Text.h"
 #include "platform/UIRect.h"
 #include "scenes/GameScenes.h"
+#include "screens/BestScore.h"
 #include "screens/ContinueMenu.h"
 #include "screens/CountDown.h"
 #include "screens/GameOver.h"
+#include "screens/GemUI.h"
 #include "screens/PlayScene.h"
 #include "screens/Score.h"
 #include "services/GameCenter.h"
@@ -57,6 +62,25 @@ void Build(Engine& engine) {
     Score& score = scoreObject.AddComponent<Score>();
     score.gameCenter = Ref<GameCenter>(&center);
 
+    // The HUD's corners: the stored best on the left, this run's gems on the right.
+    Label(engine, "BestCaption", "BEST", Vector3(120.0f, 1215.0f, 0.0f), 30.0f).GetComponent<UIRect>()->size =
+        Vector2(200.0f, 45.0f);
+    GameObject& bestObject = Label(engine, "BestScore", "0", Vector3(120.0f, 1170.0f, 0.0f), 48.0f);
+    bestObject.GetComponent<UIRect>()->size = Vector2(200.0f, 72.0f);
+    bestObject.AddComponent<BestScore>();
+    Label(engine, "GemCaption", "GEMS", Vector3(600.0f, 1215.0f, 0.0f), 30.0f).GetComponent<UIRect>()->size =
+        Vector2(200.0f, 45.0f);
+    GameObject& gemObject = Label(engine, "Gem", "0", Vector3(600.0f, 1170.0f, 0.0f), 48.0f);
+    gemObject.GetComponent<UIRect>()->size = Vector2(200.0f, 72.0f);
+    gemObject.GetComponent<Text>()->color = Color{0.55f, 0.75f, 1.0f, 1.0f};
+    gemObject.AddComponent<GemUI>().text = Ref<Text>(gemObject.GetComponent<Text>());
+
+    // The level-up announcement: hidden until the score reaches the next level.
+    GameObject& levelUpObject = Label(engine, "LevelUp", "LEVEL UP!", Vector3(360.0f, 960.0f, 0.0f), 96.0f);
+    levelUpObject.GetComponent<Text>()->color = Color{1.0f, 0.85f, 0.3f, 1.0f};
+    levelUpObject.AddComponent<AudioSource>().clip = std::make_shared<AudioClip>("levelup", 0.8f);
+    levelUpObject.AddComponent<LevelUp>().score = Ref<Score>(&score);
+
     GameObject& countObject = Label(engine, "CountDown", "3", Vector3(360.0f, 760.0f, 0.0f), 200.0f);
     CountDown& countDown = countObject.AddComponent<CountDown>();
 
@@ -86,6 +110,10 @@ void Build(Engine& engine) {
     controller.continueMenu = Ref<ContinueMenu>(&offer);
     controller.gameOver = Ref<::GameOver>(&gameOver);
     controller.scoreUI = Ref<Score>(&score);
+    // The pickup templates pay into this scene's counter.
+    controller.itemPrefabs->score = Ref<Score>(&score);
+    controller.gemPrefabs->score = Ref<Score>(&score);
+    controller.bluegemPrefabs->score = Ref<Score>(&score);
     flow.gameController = Ref<GameController>(&controller);
 
     // Drags anywhere on the screen are swipes; the countdown switches them on.

@@ -66,7 +66,9 @@ void ContinueMenu::OnVideoCompleted(Component* /*sender*/, const RewardEvent& re
     if (GameObject* button = resumeButton.Get()) button->SetActive(true);
 }
 
-void ContinueMenu::OnVideoClose(Component* /*sender*/) { engine().time().SetTimeScale(1.0f); }
+void ContinueMenu::OnVideoClose(const void* /*sender*/, const EventArgs& /*args*/) {
+    engine().time().SetTimeScale(1.0f);
+}
 
 void ContinueMenu::Resume() {
     engine().time().SetTimeScale(1.0f);

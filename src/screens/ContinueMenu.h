@@ -11,6 +11,7 @@
 
 class Text;
 class RewardEvent;
+class EventArgs;
 
 class ContinueMenu : public Component {
 public:
@@ -43,5 +44,5 @@ public:
     void Resume();
 
     void OnVideoCompleted(Component* sender, const RewardEvent& rewardEvent);
-    void OnVideoClose(Component* sender);
+    void OnVideoClose(const void* sender, const EventArgs& args);
 };

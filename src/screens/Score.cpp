@@ -4,9 +4,9 @@
 
 #include "platform/Engine.h"
 #include "platform/MathUtil.h"
-#include "platform/SettingsStore.h"
 #include "platform/Text.h"
 #include "services/GameCenter.h"
+#include "services/SaveGame.h"
 
 void Score::Start() { text = Ref<Text>(gameObject().GetComponent<Text>()); }
 
@@ -27,8 +27,9 @@ void Score::Update() {
 }
 
 void Score::Post() {
-    // Keeping a new best comes with saved progress; until then the stored best is only read.
-    const int best = engine().settings().GetInt("bestscore", 0);
-    if (engine().Tracing()) engine().TraceEvent("gameover", {{"score", score}, {"best", best}});
+    // Only a higher score is a new best; an equal one leaves the store alone.
+    if (SaveGame::BestScore() < score) SaveGame::SetBestScore(score);
+    if (engine().Tracing()) engine().TraceEvent("gameover", {{"score", score}, {"best", SaveGame::BestScore()}});
+    // The game's own score goes to the leaderboard, not the best.
     if (GameCenter* center = gameCenter.Get()) center->PostScore(score, false);
 }

@@ -1,14 +1,18 @@
 #pragma once
-// The gateway to the advertising network: the banner, the interstitial on the way back to
-// the menu and the rewarded video behind the continue offer.
+// The gateway to the advertising network: the banner each scene asks for, the interstitial
+// shown on some returns to the menu, and the rewarded video behind the continue offer.
 //
-// No ad client is connected yet: there is never a banner, an interstitial or a loaded
-// video, so IsVideoLoaded is false, ShowInterstitial does nothing and ShowVideo reports
-// "not ready" to its listeners, one frame later, as it would with a client that has
-// nothing loaded.
+// The banner, the interstitial and the rewarded-video object are shared by every Admob
+// component (the live one and a duplicate a later scene brings); the two events belong to
+// the live one, reached through Instance(). The interstitial and the video are only loaded
+// over a local-area network; the waits count real time, so they go on while the game is
+// paused for the video.
+#include <array>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "platform/AdClient.h"
 #include "platform/Event.h"
 #include "services/RewardEvent.h"
 #include "services/Singleton.h"
@@ -17,33 +21,71 @@ class Admob : public Singleton<Admob> {
 public:
     static constexpr std::string_view kTypeName = "Admob";
 
+    // ---- ad settings: the ad units and the devices that get test ads -----------------------
+    static constexpr std::string_view bannerId = "";
+    static constexpr std::string_view interstitialId = "shunt-house-interstitial-menu";
+    static constexpr std::string_view videoId = "shunt-house-rewarded-continue";
+    static constexpr std::array<std::string_view, 3> kTestDevices = {
+        "shunt-dev-desktop-0001", "shunt-dev-desktop-0002", "shunt-ci-runner-0001"};
+
+    Admob() = default;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Admob>(*this); }
 
     // Set in the scene: whether the scene that holds this component shows the banner.
     bool isShowBanner = false;
 
-    // (sender, outcome): a rewarded-video outcome, one frame after it was produced.
+    // (this Admob, outcome): a rewarded-video outcome, one frame after it was produced.
     Event<Component*, const RewardEvent&> OnVideoCompleted;
-    // (sender): the rewarded video was closed.
-    Event<Component*> OnVideoClose;
+    // (the ad network's sender and data): the rewarded video was closed.
+    Event<const void*, const EventArgs&> OnVideoClose;
+
+    // Identifiers added to every ad request.
+    std::array<std::string, 3> testDevices{std::string(kTestDevices[0]), std::string(kTestDevices[1]),
+                                           std::string(kTestDevices[2])};
 
     void Start() override;
     void OnDestroy() override;
 
     void ShowBanner();
     void HideBanner();
-    // Shows the interstitial if one is loaded.
+    // Shows the interstitial if one is loaded; nothing is requested here.
     void ShowInterstitial();
     // A rewarded video is loaded and can be shown.
     bool IsVideoLoaded() const;
-    // Shows the rewarded video, or tells the listeners it is not ready.
+    // Shows the rewarded video, or tells the listeners (a frame later) that it is not ready.
     void ShowVideo();
+
+    // The ad network's rewarded notification.
+    void HandleRewardBasedVideoRewarded(const void* sender, const AdReward& reward);
+
+    // The shared ad objects back to none (the test fixtures; the live Admob's teardown does
+    // this in a run).
+    static void ResetForTests();
 
 protected:
     bool IsReInit() override { return true; }
     virtual void ProcessReward(RewardEvent e);
 
 private:
+    void HandleRewardBasedVideoFailedToLoad(const void* sender, const AdErrorEventArgs& args);
+    void HandleRewardBasedVideoClosed(const void* sender, const EventArgs& args);
+    void HandleRewardBasedVideoLeftApplication(const void* sender, const EventArgs& args);
+    void HandleInterstitialClosed(const void* sender, const EventArgs& args);
+    void HandleInterstitialFailedToLoad(const void* sender, const AdErrorEventArgs& args);
+
     void Init();
+    void RegisterEvents();
+    void UnRegisterEvents();
+    AdRequest GetAdRequest() const;
+    void RequestBanner();
+    void RequestRewardBasedVideo();
+    Routine RequestInterstitial();
+    Routine LoadVideo();
     Routine Reward(RewardEvent e);
+    bool OnLocalAreaNetwork();
+    void TraceAd(const char* what);
+
+    static inline std::shared_ptr<BannerView> bannerView;
+    static inline std::shared_ptr<InterstitialAd> interstitial;
+    static inline RewardBasedVideoAd* rewardBasedVideo = nullptr;
 };

@@ -2,6 +2,7 @@
 // A small play board for the controller's tests: n x n cell templates (x = column, z = row,
 // one unit apart, under a "Board" parent), the fixed-block and pickup templates, the piece
 // with its head, the panels, the sound effects, and a trace the test can read back.
+#include "services/SaveGame.h"
 #include <fstream>
 #include <memory>
 #include <string>
@@ -50,6 +51,7 @@ protected:
         Tutorial::ResetForTests();
         Singleton<SFX>::ResetForTests();
         Singleton<Admob>::ResetForTests();
+        SaveGame::ResetForTests();
     }
 
     void SetUp() override {

@@ -32,6 +32,8 @@ struct LocalGamesFixture : ::testing::Test {
         explicit Run(const fs::path& d) : engine(EngineOptions{0, d}), service(engine.settings(), d) {
             engine.SetGamesService(&service);
             service.Activate();
+            service.SignIn({});
+            StepFrames(engine, 2);
         }
         bool Report(std::int64_t score) {
             int result = -1;
@@ -43,13 +45,59 @@ struct LocalGamesFixture : ::testing::Test {
 };
 }  // namespace
 
-TEST_F(LocalGamesFixture, FirstRunMakesADefaultProfileAndIsSignedIn) {
+TEST_F(LocalGamesFixture, FirstSignInMakesADefaultProfileAndTheNameIsKept) {
+    {
+        Engine engine(EngineOptions{0, dir});
+        LocalGamesService service(engine.settings(), dir);
+        engine.SetGamesService(&service);
+        service.Activate();
+        // Like a phone service: signed out until a sign-in has answered.
+        EXPECT_FALSE(service.IsSignedIn());
+        EXPECT_FALSE(engine.settings().HasKey(LocalGamesService::kNameKey));
+        int answer = -1;
+        service.SignIn([&](bool ok) { answer = ok; });
+        EXPECT_FALSE(service.IsSignedIn());
+        StepFrames(engine, 2);
+        EXPECT_EQ(answer, 1);
+        EXPECT_TRUE(service.IsSignedIn());
+        EXPECT_EQ(engine.settings().GetString(LocalGamesService::kNameKey, ""), "Player");
+    }
     Run run(dir);
-    EXPECT_TRUE(run.service.IsSignedIn());
     EXPECT_EQ(run.service.PlayerName(), "Player");
     run.service.SetPlayerName("  Ada\n ");
+    run.service.SetPlayerName("   ");  // nothing left: the name stays
     Run again(dir);
     EXPECT_EQ(again.service.PlayerName(), "Ada");
+}
+
+TEST_F(LocalGamesFixture, ScoresBeforeSignInFailAndTopMarksTheCurrentNamesEntries) {
+    Engine engine(EngineOptions{0, dir});
+    LocalGamesService service(engine.settings(), dir);
+    engine.SetGamesService(&service);
+    service.Activate();
+    int answer = -1;
+    service.ReportScore(50, "board", [&](bool ok) { answer = ok; });
+    StepFrames(engine, 2);
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(fs::exists(service.File()));
+
+    service.SignIn({});
+    StepFrames(engine, 2);
+    auto report = [&](std::int64_t score) {
+        service.ReportScore(score, "board", {});
+        StepFrames(engine, 2);
+    };
+    report(30);
+    service.SetPlayerName("Bo");
+    report(45);
+    report(10);
+    const auto top = service.Top(10);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].name, "Bo");
+    EXPECT_TRUE(top[0].own);
+    EXPECT_EQ(top[1].name, "Player");
+    EXPECT_FALSE(top[1].own);
+    EXPECT_TRUE(top[2].own);
 }
 
 TEST_F(LocalGamesFixture, CompletionsComeAFrameOrMoreLaterNeverInsideTheRequest) {

@@ -116,7 +116,8 @@ TEST(AutoplayGameTest, AWholeGameFollowsTheRulesEndsWhenStuckAndReturnsToTheMenu
     TempDir dir;
     const fs::path trace = dir.path / "game.jsonl";
     std::string out;
-    const int code = RunShunt("--headless --seed 7 --autoplay --trace " + trace.string() + " --seconds 75 --data-dir " +
+    // No network: no video, so no continue offer (the continue has a scenario of its own).
+    const int code = RunShunt("--headless --seed 7 --autoplay --reachability 0 --trace " + trace.string() + " --seconds 75 --data-dir " +
                                   (dir.path / "data").string(),
                               out);
     ASSERT_EQ(code, 0) << out;

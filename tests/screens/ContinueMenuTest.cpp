@@ -12,6 +12,7 @@
 #include "services/Admob.h"
 #include "services/ResetGameState.h"
 #include "services/SFX.h"
+#include "support/FakeAdClient.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ protected:
     ContinueMenuTest() {
         ResetGameState();
         engine.SetAudioDevice(&audio);
+        engine.SetAdClient(&ads);
         engine.RegisterScene("Scenes/Offer", [this](Engine& e) {
             e.CreateObject("SFX").AddComponent<SFX>().sfxAlert = std::make_shared<AudioClip>("alert", 0.2f);
             e.CreateObject("Admob").AddComponent<Admob>();
@@ -50,6 +52,7 @@ protected:
     }
 
     RecordingAudio audio;
+    FakeAdClient ads;
     Engine engine;
     ContinueMenu* menu = nullptr;
     Text* text = nullptr;
@@ -137,6 +140,51 @@ TEST_F(ContinueMenuTest, ContinueWithoutAVideoChangesNothing) {
     const float t = menu->t;
     StepFrames(engine, 1);
     EXPECT_LT(menu->t, t);  // the count goes on
+}
+
+TEST_F(ContinueMenuTest, AWatchedVideoPausesTheCountAndLeadsToResume) {
+    menu->Show();
+    StepFrames(engine, 30);
+    ads.video.loaded = true;
+    menu->Continue();
+    EXPECT_EQ(ads.video.shows, 1);
+    EXPECT_EQ(engine.time().timeScale(), 0.0f);
+    const float t = menu->t;
+    const std::string shown = text->text();
+    StepFrames(engine, 300);  // the video plays
+    EXPECT_EQ(menu->t, t);
+    EXPECT_EQ(text->text(), shown);
+
+    ads.RewardVideo("continue", 1.0);
+    ads.CloseVideo();
+    EXPECT_EQ(engine.time().timeScale(), 1.0f);  // the close comes through at once
+    EXPECT_FALSE(menu->viewed);                  // the reward a frame later
+    StepFrames(engine, 1);
+    EXPECT_TRUE(menu->viewed);
+    EXPECT_FALSE(text->enabled);
+    EXPECT_FALSE(menu->continueButton->activeSelf());
+    EXPECT_TRUE(menu->resumeButton->activeSelf());
+    StepFrames(engine, 900);
+    EXPECT_TRUE(outcomes.empty());
+    menu->Resume();
+    EXPECT_EQ(outcomes, std::vector<bool>{true});
+}
+
+TEST_F(ContinueMenuTest, AVideoClosedWithoutItsRewardLetsTheCountGoOn) {
+    menu->Show();
+    StepFrames(engine, 30);
+    ads.video.loaded = true;
+    menu->Continue();
+    StepFrames(engine, 60);
+    const float t = menu->t;
+    ads.CloseVideo();
+    StepFrames(engine, 2);
+    EXPECT_EQ(engine.time().timeScale(), 1.0f);
+    EXPECT_FALSE(menu->viewed);
+    EXPECT_LT(menu->t, t);
+    EXPECT_TRUE(menu->continueButton->activeSelf());
+    StepUntil(engine, [&] { return !outcomes.empty(); });
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
 }
 
 }  // namespace

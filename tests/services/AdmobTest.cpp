@@ -2,45 +2,150 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "platform/DesktopAppServices.h"
 #include "platform/Engine.h"
 #include "services/ResetGameState.h"
+#include "support/FakeAdClient.h"
 #include "support/Recorder.h"
 
 namespace {
 
+constexpr double kFrame = 1.0 / 60.0;
+
+// An engine whose ads come from a fake and whose network the test sets.
 class AdmobTest : public ::testing::Test {
 protected:
-    AdmobTest() { ResetGameState(); }
+    AdmobTest() {
+        ResetGameState();
+        engine.SetAdClient(&ads);
+        engine.SetAppServices(&app);
+        app.OverrideReachability(2);
+        engine.RegisterScene("Scenes/WithBanner",
+                             [](Engine& e) { e.CreateObject("Admob").AddComponent<Admob>().isShowBanner = true; });
+        engine.RegisterScene("Scenes/NoBanner", [](Engine& e) { e.CreateObject("Admob").AddComponent<Admob>(); });
+        engine.RegisterScene("Scenes/Empty", [](Engine&) {});
+    }
     ~AdmobTest() override { ResetGameState(); }
 
+    // Steps until `done` holds after a frame; returns the real time then (-1: never).
+    template <class F>
+    double StepUntil(F done, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            StepFrames(engine, 1);
+            if (done()) return engine.time().realtimePrecise();
+        }
+        return -1.0;
+    }
+
+    Admob& Live() {
+        engine.LoadSceneNow("Scenes/NoBanner");
+        StepFrames(engine, 1);
+        return *Admob::Instance();
+    }
+
+    FakeAdClient ads;
+    DesktopAppServices app;
     Engine engine;
     LogCapture log;
 };
 
-TEST_F(AdmobTest, WithoutAnAdClientNothingIsLoaded) {
-    Admob* admob = Admob::Instance();
-    ASSERT_NE(admob, nullptr);
-    StepFrames(engine, 1);
-    EXPECT_FALSE(admob->IsVideoLoaded());
-    admob->ShowInterstitial();  // nothing loaded: nothing happens
-    admob->ShowBanner();
-    admob->HideBanner();
-    EXPECT_FALSE(admob->IsVideoLoaded());
+TEST_F(AdmobTest, NothingIsRequestedOffALocalNetworkAndTheNextCheckRequestsBoth) {
+    // Carrier data only, and the game paused: the waits count real time all the same.
+    app.OverrideReachability(1);
+    Live();
+    engine.time().SetTimeScale(0.0f);
+    const double gameTime = engine.time().timePrecise();
+    StepFrames(engine, 600);
+    EXPECT_TRUE(ads.interstitials.empty());
+    EXPECT_TRUE(ads.video.loads.empty());
+
+    app.OverrideReachability(2);
+    const double switched = engine.time().realtimePrecise();
+    const double videoAt = StepUntil([&] { return !ads.video.loads.empty(); });
+    ASSERT_GT(videoAt, 0.0);
+    EXPECT_LE(videoAt - switched, 1.0 + 3 * kFrame);
+    EXPECT_EQ(ads.video.loads, std::vector<std::string>{std::string(Admob::videoId)});
+    ASSERT_EQ(ads.interstitials.size(), 1u);
+    EXPECT_EQ(ads.interstitials[0]->adUnitId, Admob::interstitialId);
+    EXPECT_EQ(ads.interstitials[0]->loads, 0);  // made at the check, loaded two seconds later
+    const double loadAt = StepUntil([&] { return ads.InterstitialLoads() == 1; });
+    EXPECT_GE(loadAt - videoAt, 2.0 - 1e-6);
+    EXPECT_LE(loadAt - videoAt, 2.0 + 3 * kFrame);
+    EXPECT_EQ(engine.time().timePrecise(), gameTime);
+    StepFrames(engine, 300);
+    EXPECT_EQ(ads.interstitials.size(), 1u);
+    EXPECT_EQ(ads.video.loads.size(), 1u);
 }
 
-TEST_F(AdmobTest, ShowVideoNotReadyReachesTheListenerOnceOneFrameLater) {
-    Admob* admob = Admob::Instance();
+TEST_F(AdmobTest, ABannerIsMadeOnceAtTheBottomAndEveryRequestNamesTheTestDevices) {
+    engine.LoadSceneNow("Scenes/WithBanner");
     StepFrames(engine, 1);
+    ASSERT_EQ(ads.banners.size(), 1u);
+    const FakeAdClient::Banner& banner = *ads.banners[0];
+    EXPECT_EQ(banner.adUnitId, "");
+    EXPECT_EQ(banner.size, AdSize::SmartBanner);
+    EXPECT_EQ(banner.position, AdPosition::Bottom);
+    EXPECT_TRUE(banner.visible);
+    const std::vector<std::string> devices(Admob::kTestDevices.begin(), Admob::kTestDevices.end());
+    ASSERT_EQ(banner.loads.size(), 1u);
+    EXPECT_EQ(banner.loads[0], devices);
+    Admob::Instance()->ShowBanner();
+    EXPECT_EQ(ads.banners.size(), 1u);
+    EXPECT_EQ(banner.loads.size(), 1u);
+}
+
+TEST_F(AdmobTest, AHiddenBannerBeforeAnyBannerCreatesNone) {
+    Live().HideBanner();
+    StepFrames(engine, 5);
+    EXPECT_TRUE(ads.banners.empty());
+}
+
+// After an interstitial is closed, or fails to load, it is thrown away and the next one is
+// loaded no earlier than three seconds later.
+class AdmobInterstitialTest : public AdmobTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AdmobInterstitialTest, AFreshOneFollowsNoEarlierThanThreeSeconds) {
+    const bool closed = GetParam();
+    Admob& admob = Live();
+    StepUntil([&] { return ads.InterstitialLoads() == 1; });
+    FakeAdClient::Interstitial& first = *ads.LastInterstitial();
+    if (closed) {
+        admob.ShowInterstitial();
+        EXPECT_EQ(first.shows, 0);  // not loaded yet: nothing happens
+        first.loaded = true;
+        admob.ShowInterstitial();
+        EXPECT_EQ(first.shows, 1);
+        ads.CloseInterstitial(first);
+    } else {
+        ads.FailInterstitial(first);
+    }
+    const double at = engine.time().realtimePrecise();
+    EXPECT_TRUE(first.destroyed);
+    const double madeAt = StepUntil([&] { return ads.interstitials.size() == 2; });
+    const double loadedAt = StepUntil([&] { return ads.LastInterstitial()->loads == 1; });
+    EXPECT_GE(madeAt - at, 1.0 - 1e-6);
+    EXPECT_GE(loadedAt - at, 3.0 - 1e-6);
+    EXPECT_LE(loadedAt - at, 3.0 + 4 * kFrame);
+    EXPECT_EQ(ads.InterstitialLoads(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosedOrFailed, AdmobInterstitialTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Closed" : "FailedToLoad"; });
+
+TEST_F(AdmobTest, ShowVideoNotReadyReachesTheListenerOnceOneFrameLater) {
+    Admob& admob = Live();
     std::vector<RewardEvent> got;
     std::vector<Component*> senders;
-    admob->OnVideoCompleted.Bind([&](Component* sender, const RewardEvent& e) {
+    admob.OnVideoCompleted.Bind([&](Component* sender, const RewardEvent& e) {
         senders.push_back(sender);
         got.push_back(e);
     });
     log.Clear();
-    admob->ShowVideo();
+    admob.ShowVideo();
+    EXPECT_EQ(ads.video.shows, 0);
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(log.Count(LogLevel::Info, "Admob::ProcessReward"), 1);
     StepFrames(engine, 1);
@@ -49,20 +154,128 @@ TEST_F(AdmobTest, ShowVideoNotReadyReachesTheListenerOnceOneFrameLater) {
     EXPECT_EQ(got[0].Type, "");
     EXPECT_EQ(got[0].Amount, 0.0);
     EXPECT_EQ(got[0].Message, "Video not ready\nTry again!");
-    EXPECT_EQ(senders[0], admob);
+    EXPECT_EQ(senders[0], &admob);
     EXPECT_EQ(log.Count(LogLevel::Info, "Admob::handler"), 1);
     StepFrames(engine, 3);
     EXPECT_EQ(got.size(), 1u);
 }
 
 TEST_F(AdmobTest, ShowVideoWithoutListenersOnlyLogsProcessReward) {
-    Admob* admob = Admob::Instance();
-    StepFrames(engine, 1);
+    Admob& admob = Live();
     log.Clear();
-    admob->ShowVideo();
+    admob.ShowVideo();
     StepFrames(engine, 2);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0], (LogLine{LogLevel::Info, "Admob::ProcessReward"}));
+}
+
+TEST_F(AdmobTest, ARewardArrivesAFrameLaterTheCloseAtOnceAndEachLoadsTheNextVideo) {
+    Admob& admob = Live();
+    StepUntil([&] { return ads.video.loads.size() == 1; });
+    EXPECT_FALSE(admob.IsVideoLoaded());
+    ads.video.loaded = true;
+    ASSERT_TRUE(admob.IsVideoLoaded());
+
+    std::vector<RewardEvent> completed;
+    std::vector<const void*> closedBy;
+    admob.OnVideoCompleted.Bind([&](Component*, const RewardEvent& e) { completed.push_back(e); });
+    admob.OnVideoClose.Bind([&](const void* sender, const EventArgs&) { closedBy.push_back(sender); });
+    admob.ShowVideo();
+    EXPECT_EQ(ads.video.shows, 1);
+
+    log.Clear();
+    ads.RewardVideo("coins", 2.5);
+    EXPECT_TRUE(completed.empty());
+    ads.CloseVideo();
+    EXPECT_EQ(closedBy, std::vector<const void*>{&ads.video});  // at once, with the network's sender
+    EXPECT_TRUE(completed.empty());
+    StepFrames(engine, 1);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_TRUE(completed[0].IsRewarded);
+    EXPECT_EQ(completed[0].Type, "coins");
+    EXPECT_EQ(completed[0].Amount, 2.5);
+    EXPECT_EQ(completed[0].Message, "Rewarded!");
+    EXPECT_EQ(log.Count(LogLevel::Info, "Admob::HandleRewardBasedVideoRewarded"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "User rewarded with: 2.5 coins"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "Admob::HandleRewardBasedVideoClosed"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "Admob::handler"), 1);
+
+    // One load routine per notification: two requests a second later.
+    StepFrames(engine, 70);
+    EXPECT_EQ(ads.video.loads.size(), 3u);
+}
+
+TEST_F(AdmobTest, ARewardNobodyListensToIsLoggedAndTheNextVideoLoads) {
+    Admob& admob = Live();
+    StepUntil([&] { return ads.video.loads.size() == 1; });
+    log.Clear();
+    ads.RewardVideo("continue", 1.0);
+    StepFrames(engine, 70);
+    const std::vector<LogLine> expected = {
+        {LogLevel::Info, "Admob::HandleRewardBasedVideoRewarded"},
+        {LogLevel::Info, "User rewarded with: 1 continue"},
+    };
+    EXPECT_EQ(log.Lines(), expected);
+    EXPECT_EQ(ads.video.loads.size(), 2u);
+    EXPECT_FALSE(admob.IsVideoLoaded());
+}
+
+TEST_F(AdmobTest, FailuresReloadQuietlyAndLeavingTheAppIsOnlyLogged) {
+    Live();
+    StepUntil([&] { return ads.video.loads.size() == 1; });
+    log.Clear();
+    ads.FailVideo();
+    ads.LeaveFromVideo();
+    StepFrames(engine, 70);
+    EXPECT_EQ(ads.video.loads.size(), 2u);
+    EXPECT_EQ(log.Lines(),
+              (std::vector<LogLine>{{LogLevel::Info, "Admob::HandleRewardBasedVideoLeftApplication"}}));
+}
+
+TEST_F(AdmobTest, ADuplicateAppliesItsBannerAndGoesWhileTheLiveOneKeepsItsListeners) {
+    engine.LoadSceneNow("Scenes/WithBanner");
+    StepFrames(engine, 1);
+    Admob* live = Admob::Instance();
+    int completions = 0;
+    live->OnVideoCompleted.Bind([&](Component*, const RewardEvent&) { ++completions; });
+    ASSERT_EQ(ads.banners.size(), 1u);
+    EXPECT_TRUE(ads.banners[0]->visible);
+    EXPECT_EQ(ads.video.Subscribers(), 4u);
+
+    engine.LoadSceneNow("Scenes/NoBanner");
+    ASSERT_EQ(engine.FindObjectsOfType<Admob>().size(), 2u);
+    StepFrames(engine, 2);
+    EXPECT_FALSE(ads.banners[0]->visible);
+    EXPECT_FALSE(ads.banners[0]->destroyed);
+    EXPECT_EQ(ads.banners.size(), 1u);
+    EXPECT_EQ(engine.FindObjectsOfType<Admob>(), std::vector<Admob*>{live});
+    EXPECT_EQ(Admob::Instance(), live);
+    EXPECT_EQ(ads.video.Subscribers(), 4u);  // registered once, and the duplicate's end kept them
+    EXPECT_EQ(ads.interstitials.size(), 0u);
+
+    live->ShowVideo();
+    StepFrames(engine, 1);
+    EXPECT_EQ(completions, 1);
+    // The live one's routines still run: its loads come.
+    StepFrames(engine, 200);
+    EXPECT_EQ(ads.video.loads.size(), 1u);
+    EXPECT_EQ(ads.interstitials.size(), 1u);
+}
+
+TEST_F(AdmobTest, TearingDownTheLiveOneReleasesTheAdsAndStopsItsRoutines) {
+    engine.LoadSceneNow("Scenes/WithBanner");
+    StepUntil([&] { return ads.InterstitialLoads() == 1; });
+    Admob* live = Admob::Instance();
+    engine.DestroyImmediate(live->gameObject());
+    EXPECT_TRUE(ads.banners[0]->destroyed);
+    EXPECT_TRUE(ads.LastInterstitial()->destroyed);
+    EXPECT_EQ(ads.video.Subscribers(), 0u);
+    // Notifications now reach nobody and start nothing.
+    ads.CloseVideo();
+    ads.CloseInterstitial(*ads.LastInterstitial());
+    StepFrames(engine, 300);
+    EXPECT_EQ(ads.interstitials.size(), 1u);
+    EXPECT_EQ(ads.video.loads.size(), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "services/Admob.h"
 #include "services/SFX.h"
+#include "services/SaveGame.h"
+#include "pieces/CameraColor.h"
 
 inline void ResetGameState() {
     Log::SetQuiet(true);
@@ -14,4 +16,6 @@ inline void ResetGameState() {
     Tutorial::ResetForTests();
     LevelUp::ResetForTests();
     LevelManager::ResetForTests();
+    SaveGame::ResetForTests();
+    CameraColor::ResetForTests();
 }

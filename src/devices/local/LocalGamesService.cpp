@@ -1,6 +1,7 @@
 #include "devices/local/LocalGamesService.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -9,8 +10,6 @@
 #include "platform/SettingsStore.h"
 
 namespace {
-constexpr const char* kNameKey = "player_name";
-
 std::string CleanName(std::string name) {
     // One line, printable, and short enough for the leaderboard screen.
     std::string out;
@@ -18,28 +17,54 @@ std::string CleanName(std::string name) {
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
     while (!out.empty() && out.front() == ' ') out.erase(out.begin());
     while (!out.empty() && out.back() == ' ') out.pop_back();
-    if (out.size() > 24) out.resize(24);
+    if (out.size() > 24) {
+        out.resize(24);
+        // Never end on half a UTF-8 character.
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+        if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0x80)) out.pop_back();
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+    }
     return out;
+}
+
+// The entries of a leaderboard file, or nothing when it is not one.
+std::optional<std::vector<LeaderboardEntry>> ParseEntries(const std::string& bytes) {
+    const nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
+    if (!j.is_object() || !j.contains("scores") || !j["scores"].is_array()) return std::nullopt;
+    std::vector<LeaderboardEntry> entries;
+    for (const auto& e : j["scores"]) {
+        if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("score") ||
+            !e["score"].is_number_integer())
+            return std::nullopt;
+        entries.push_back(LeaderboardEntry{e["name"].get<std::string>(), e["score"].get<std::int64_t>(), false});
+    }
+    return entries;
 }
 }  // namespace
 
 LocalGamesService::LocalGamesService(SettingsStore& settings, std::filesystem::path dataDir)
-    : settings_(settings), file_(std::move(dataDir) / "leaderboard.json") {}
+    : settings_(settings), file_(std::move(dataDir) / "leaderboard.json") {
+    LoadProfile();
+}
+
+void LocalGamesService::LoadProfile() {
+    name_ = CleanName(settings_.GetString(kNameKey, ""));
+    if (name_.empty()) name_ = kDefaultName;
+}
 
 void LocalGamesService::Activate() {
-    if (signedIn_) return;
-    name_ = CleanName(settings_.GetString(kNameKey, ""));
-    if (name_.empty()) {
-        // The first run asks nothing: a default profile, renamed on the leaderboard screen.
-        name_ = kDefaultName;
-        settings_.SetString(kNameKey, name_);
-    }
-    signedIn_ = true;
+    if (!signedIn_) LoadProfile();
 }
 
 void LocalGamesService::SignIn(Completion done) {
-    Activate();
-    Complete(std::move(done), signedIn_);
+    // The first sign-in asks nothing: the profile is the default name until renamed.
+    if (settings_.GetString(kNameKey, "").empty()) settings_.SetString(kNameKey, name_);
+    Complete(
+        [this, done = std::move(done)](bool ok) {
+            if (ok) signedIn_ = true;
+            if (done) done(ok);
+        },
+        true);
 }
 
 void LocalGamesService::SetPlayerName(std::string name) {
@@ -54,22 +79,11 @@ bool LocalGamesService::LoadEntries(std::vector<Entry>& entries) {
     std::string bytes;
     const DurableFile::ReadResult read = DurableFile::Load(file_, bytes);
     if (read == DurableFile::ReadResult::Missing) return true;
-    if (read == DurableFile::ReadResult::Read) {
-        const nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-        if (j.is_object() && j.contains("scores") && j["scores"].is_array()) {
-            bool ok = true;
-            for (const auto& e : j["scores"]) {
-                if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("score") ||
-                    !e["score"].is_number_integer()) {
-                    ok = false;
-                    break;
-                }
-                entries.push_back(Entry{e["name"].get<std::string>(), e["score"].get<std::int64_t>()});
-            }
-            if (ok) return true;
+    if (read == DurableFile::ReadResult::Read)
+        if (auto parsed = ParseEntries(bytes)) {
+            entries = std::move(*parsed);
+            return true;
         }
-    }
-    entries.clear();
     std::filesystem::path bad;
     const std::string failed = DurableFile::KeepAside(file_, &bad);
     Log::Warning("Leaderboard file " + file_.string() + " is unreadable; " +
@@ -105,7 +119,7 @@ void LocalGamesService::ReportScore(std::int64_t score, std::string_view leaderb
         Complete(std::move(done), false);
         return;
     }
-    entries.push_back(Entry{name_, score});
+    entries.push_back(Entry{name_, score, false});
     // Highest first; equal scores keep their order of arrival.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
     if (entries.size() > kKeptEntries) entries.resize(kKeptEntries);
@@ -118,16 +132,12 @@ void LocalGamesService::ShowLeaderboard(std::string_view leaderboardId) {
 }
 
 std::vector<LocalGamesService::Entry> LocalGamesService::Top(std::size_t count) const {
+    // Read only: an unreadable file is dealt with by the next report.
     std::vector<Entry> entries;
     std::string bytes;
-    if (DurableFile::Load(file_, bytes) == DurableFile::ReadResult::Read) {
-        const nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-        if (j.is_object() && j.contains("scores") && j["scores"].is_array())
-            for (const auto& e : j["scores"])
-                if (e.is_object() && e.value("name", nlohmann::json()).is_string() &&
-                    e.value("score", nlohmann::json()).is_number_integer())
-                    entries.push_back(Entry{e["name"].get<std::string>(), e["score"].get<std::int64_t>()});
-    }
+    if (DurableFile::Load(file_, bytes) == DurableFile::ReadResult::Read)
+        if (auto parsed = ParseEntries(bytes)) entries = std::move(*parsed);
     if (entries.size() > count) entries.resize(count);
+    for (Entry& e : entries) e.own = e.name == name_;
     return entries;
 }

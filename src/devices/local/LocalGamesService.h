@@ -1,7 +1,11 @@
 #pragma once
-// The desktop stand-in for a phone games service: the local player is signed in once a
-// profile exists (the first run makes one with a default name), scores go to a leaderboard
-// file in the data folder, written crash-safely, and the leaderboard is shown in the game.
+// The desktop stand-in for a phone games service: signing in makes the local profile when
+// there is none (a default name, nothing asked) and signs the player in; scores go to a
+// leaderboard file in the data folder, written crash-safely, and the leaderboard is shown
+// by the game itself (it asks LeaderboardRequested each frame).
+//
+// Activating only loads the profile: like a phone service, the player is signed out until a
+// sign-in completes, so a score kept back by a failed post is re-posted once per run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,30 +17,32 @@ class SettingsStore;
 
 class LocalGamesService : public GamesService {
 public:
-    struct Entry {
-        std::string name;
-        std::int64_t score = 0;
-    };
+    using Entry = LeaderboardEntry;
     static constexpr const char* kDefaultName = "Player";
+    static constexpr const char* kNameKey = "player_name";
     static constexpr std::size_t kKeptEntries = 100;
 
     LocalGamesService(SettingsStore& settings, std::filesystem::path dataDir);
 
     void Activate() override;
     bool IsSignedIn() const override { return signedIn_; }
+    // Succeeds (a frame later) unless the profile cannot be kept; the player counts as
+    // signed in from that completion on.
     void SignIn(Completion done) override;
     void ReportScore(std::int64_t score, std::string_view leaderboardId, Completion done) override;
     void ShowLeaderboard(std::string_view leaderboardId) override;
 
-    // The in-game leaderboard screen reads these.
-    bool LeaderboardRequested() const { return showRequested_; }
-    void CloseLeaderboard() { showRequested_ = false; }
-    std::vector<Entry> Top(std::size_t count) const;
-    const std::string& PlayerName() const { return name_; }
-    void SetPlayerName(std::string name);
+    bool LeaderboardRequested() const override { return showRequested_; }
+    void CloseLeaderboard() override { showRequested_ = false; }
+    // Entries under the current player name are the player's own.
+    std::vector<Entry> Top(std::size_t count) const override;
+    std::string PlayerName() const override { return name_; }
+    // Trimmed to one printable line of at most 24 bytes; an empty result keeps the old name.
+    void SetPlayerName(std::string name) override;
     const std::filesystem::path& File() const { return file_; }
 
 private:
+    void LoadProfile();
     // False when the file could not be read (it is then kept aside and replaced).
     bool LoadEntries(std::vector<Entry>& entries);
     bool SaveEntries(const std::vector<Entry>& entries);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 namespace {
@@ -12,12 +13,34 @@ constexpr float kPi = 3.14159265358979f;
 struct Vertex {
     glm::vec3 position;
     glm::vec3 normal;
+    glm::vec2 uv{0.0f};
 };
 
 void Triangle(std::vector<Vertex>& out, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 n) {
     out.push_back({a, n});
     out.push_back({b, n});
     out.push_back({c, n});
+}
+
+// Where a cube face lands in the 3 x 2 grid of the lower two thirds of a texture: the front
+// (+z) in the first cell, so a face drawn there looks the way the object faces.
+glm::ivec2 GridCell(glm::vec3 n) {
+    if (n.z > 0.5f) return {0, 0};
+    if (n.x < -0.5f) return {1, 0};
+    if (n.x > 0.5f) return {2, 0};
+    if (n.z < -0.5f) return {0, 1};
+    if (n.y > 0.5f) return {1, 1};
+    return {2, 1};
+}
+
+// Texture coordinates of a point on a cube face, upright and unmirrored for someone looking
+// at that face from outside (left-handed: right = up x view direction).
+glm::vec2 CubeUv(glm::vec3 p, glm::vec3 n) {
+    const glm::vec3 up = std::fabs(n.y) > 0.5f ? glm::vec3(0.0f, 0.0f, n.y > 0.0f ? -1.0f : 1.0f) : glm::vec3(0, 1, 0);
+    const glm::vec3 right = glm::cross(up, -n);
+    const glm::ivec2 cell = GridCell(n);
+    const float u = glm::dot(p, right) + 0.5f, v = glm::dot(p, up) + 0.5f;
+    return {(static_cast<float>(cell.x) + u) / 3.0f, (static_cast<float>(cell.y) + v) / 3.0f};
 }
 
 // A triangle lit flat, its normal pointing away from the shape's centre.
@@ -43,6 +66,7 @@ std::vector<Vertex> Cube() {
             Triangle(v, corner[0], corner[1], corner[2], n);
             Triangle(v, corner[0], corner[2], corner[3], n);
         }
+    for (Vertex& vertex : v) vertex.uv = CubeUv(vertex.position, vertex.normal);
     return v;
 }
 
@@ -119,6 +143,8 @@ GlMeshes::Mesh Upload(const std::vector<Vertex>& vertices) {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
     glBindVertexArray(0);
     m.vertices = static_cast<GLsizei>(vertices.size());
     return m;

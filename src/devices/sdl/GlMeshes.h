@@ -1,8 +1,9 @@
 #pragma once
 // The built-in meshes on the GPU, in the sizes the scenes expect: a unit cube and a sphere of
 // diameter 1 centred on the origin, a 1 × 1 quad in the xy plane, a diamond (octahedron,
-// taller than wide) and a cylinder of diameter 1 and height 2. Vertices carry a position and a
-// per-face normal, so cubes shade flat.
+// taller than wide) and a cylinder of diameter 1 and height 2. Vertices carry a position, a
+// per-face normal (cubes shade flat) and texture coordinates: each cube face maps to one cell
+// of a 3 x 2 grid in the lower two thirds of a texture, the front (+z) face to the first cell.
 #include <epoxy/gl.h>
 
 #include "platform/MeshRenderer.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,7 +23,6 @@
 #include "platform/UIRect.h"
 
 namespace {
-constexpr int kMaxPointLights = 8;
 constexpr float kCanvasAspect = UIRect::kWidth / UIRect::kHeight;
 // Keys of the overlay's own labels; Text versions count up from 1 and never get near these.
 constexpr std::uint64_t kPausedKey = ~std::uint64_t{0} - 1;
@@ -31,14 +31,17 @@ constexpr std::uint64_t kPausedHintKey = ~std::uint64_t{0} - 2;
 const char* const kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLocal;
+out vec2 vUv;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
+    vUv = aUv;
     vWorld = w.xyz;
     vNormal = uNormalMat * aNormal;
     vLocal = aPos;
@@ -46,14 +49,18 @@ void main() {
 }
 )";
 
-const char* const kLitFragment = R"(#version 330 core
+// Compiled once per look (SURFACE, BEVEL, TEXTURED defined in front), so each fragment runs
+// only its own branch: a software rasteriser pays for every branch it cannot skip.
+const char* const kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
+in vec2 vUv;
 uniform vec4 uColor;
+uniform sampler2D uFace;  // TEXTURED: painted over the base colour
 uniform vec3 uEmission;
-uniform int uSurface;   // 0 plastic, 1 stone, 2 gem, 3 skin
-uniform int uBevel;     // darken a cube's edges so neighbours read as separate blocks
+// SURFACE: 0 plastic, 1 stone, 2 gem, 3 skin. BEVEL: darken a cube's edges so neighbours
+// read as separate blocks.
 uniform vec3 uLightDir; // the way the light travels
 uniform vec3 uLightColor;
 uniform int uPointCount;
@@ -75,14 +82,23 @@ void main() {
     vec3 l = -normalize(uLightDir);
     vec3 v = -normalize(uViewDir);
     vec3 base = uColor.rgb;
-    if (uSurface == 1) {
+#if TEXTURED
+    vec4 paint = texture(uFace, vUv);
+    base = mix(base, paint.rgb, paint.a);
+#endif
+#if SURFACE == 1
+    {
         // Stone: grainy, with darker flecks.
         float grain = hash(floor(vLocal * 10.0 + 31.0));
         float fleck = step(0.93, hash(floor(vLocal * 23.0 + 7.0)));
         base *= (0.8 + 0.28 * grain) * (1.0 - 0.35 * fleck);
     }
+#endif
+#if SURFACE == 3
+    float diffuse = max((dot(n, l) + 0.5) / 1.5, 0.0);
+#else
     float diffuse = max(dot(n, l), 0.0);
-    if (uSurface == 3) diffuse = max((dot(n, l) + 0.5) / 1.5, 0.0);
+#endif
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 color = base * (ambient + diffuse * uLightColor);
     for (int i = 0; i < uPointCount; ++i) {
@@ -92,18 +108,28 @@ void main() {
         f *= f;
         color += uPointColor[i] * f * (base * max(dot(n, d / dist), 0.0) + 0.15);
     }
-    float shininess = uSurface == 2 ? 80.0 : (uSurface == 1 ? 6.0 : 28.0);
-    float strength = uSurface == 2 ? 1.0 : (uSurface == 1 ? 0.04 : 0.22);
+#if SURFACE == 2
+    const float shininess = 80.0, strength = 1.0;
+#elif SURFACE == 1
+    const float shininess = 6.0, strength = 0.04;
+#else
+    const float shininess = 28.0, strength = 0.22;
+#endif
     vec3 h = normalize(l + v);
     color += uLightColor * strength * pow(max(dot(n, h), 0.0), shininess);
-    if (uSurface == 2) color += base * 0.45 * pow(1.0 - max(dot(n, v), 0.0), 2.0);
-    if (uBevel == 1) {
+#if SURFACE == 2
+    float rim = 1.0 - max(dot(n, v), 0.0);
+    color += base * 0.45 * rim * rim;
+#endif
+#if BEVEL
+    {
         vec3 a = abs(vLocal) * 2.0;
         float hi = max(a.x, max(a.y, a.z));
         float lo = min(a.x, min(a.y, a.z));
         float mid = a.x + a.y + a.z - hi - lo;
-        color *= 1.0 - (uSurface == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, mid);
+        color *= 1.0 - (SURFACE == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, mid);
     }
+#endif
     fragColor = vec4(color + uEmission, uColor.a);
 }
 )";
@@ -151,9 +177,10 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* source) {
+GLuint Compile(GLenum type, const char* source, const char* preamble = "") {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[2] = {preamble, source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -165,8 +192,8 @@ GLuint Compile(GLenum type, const char* source) {
     return s;
 }
 
-GLuint Link(const char* vertex, const char* fragment) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+GLuint Link(const char* vertex, const char* fragment, const char* fragmentPreamble = "") {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment, fragmentPreamble);
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
@@ -184,6 +211,77 @@ GLuint Link(const char* vertex, const char* fragment) {
 }
 
 glm::vec4 Vec(Color c) { return {c.r, c.g, c.b, c.a}; }
+
+// The piece's face, painted over its skin colour in the head's 3 x 2 grid: the front cell
+// gets a fringe, eyes with a glint, rosy cheeks and a smile; the top and back are hair, the
+// sides hair above an ear, so the head reads as one from every side. Drawn here, so the game
+// ships no image files.
+GLuint MakeFaceTexture() {
+    constexpr int kCell = 128, kW = 3 * kCell, kH = 3 * kCell;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(kW) * kH * 4, 0);
+    struct Rgba { float r, g, b, a; };
+    // Coverage of a shape sampled 4 x 4 times per pixel, so edges stay smooth.
+    auto paint = [&](int cellX, int cellY, Rgba c, auto&& inside) {
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        hits += inside((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f) / kCell,
+                                       (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f) / kCell)
+                                    ? 1 : 0;
+                if (!hits) continue;
+                const float a = c.a * static_cast<float>(hits) / 16.0f;
+                std::uint8_t* p = &px[(static_cast<std::size_t>(cellY * kCell + y) * kW + cellX * kCell + x) * 4];
+                const float old = static_cast<float>(p[3]) / 255.0f, out = a + old * (1.0f - a);
+                const float rgb[3] = {c.r, c.g, c.b};
+                for (int k = 0; k < 3; ++k) {
+                    const float prev = static_cast<float>(p[k]) / 255.0f;
+                    p[k] = static_cast<std::uint8_t>(std::lround(255.0f * (rgb[k] * a + prev * old * (1.0f - a)) / out));
+                }
+                p[3] = static_cast<std::uint8_t>(std::lround(255.0f * out));
+            }
+    };
+    auto ellipse = [](float cx, float cy, float rx, float ry) {
+        return [=](float u, float v) { return (u - cx) * (u - cx) / (rx * rx) + (v - cy) * (v - cy) / (ry * ry) <= 1.0f; };
+    };
+    const Rgba cheek{0.96f, 0.45f, 0.48f, 0.55f}, ink{0.16f, 0.11f, 0.12f, 1.0f}, glint{1.0f, 1.0f, 1.0f, 1.0f};
+    const Rgba hair{0.36f, 0.22f, 0.14f, 1.0f}, ear{0.9f, 0.62f, 0.5f, 1.0f};
+    // Hair down to a wavy line at `edge` (v, 0 at the bottom of the cell).
+    auto hairAbove = [](float edge, float waves) {
+        return [=](float u, float v) { return v > edge + 0.035f * std::sin(u * 6.2831853f * waves); };
+    };
+    paint(0, 0, hair, hairAbove(0.84f, 3.0f));
+    paint(1, 0, hair, hairAbove(0.7f, 2.0f));
+    paint(2, 0, hair, hairAbove(0.7f, 2.0f));
+    paint(1, 0, ear, ellipse(0.5f, 0.5f, 0.11f, 0.15f));
+    paint(2, 0, ear, ellipse(0.5f, 0.5f, 0.11f, 0.15f));
+    paint(0, 1, hair, hairAbove(0.28f, 2.5f));
+    paint(1, 1, hair, [](float, float) { return true; });
+    paint(0, 0, cheek, ellipse(0.19f, 0.36f, 0.1f, 0.07f));
+    paint(0, 0, cheek, ellipse(0.81f, 0.36f, 0.1f, 0.07f));
+    for (float cx : {0.31f, 0.69f}) {
+        paint(0, 0, ink, ellipse(cx, 0.56f, 0.075f, 0.11f));
+        paint(0, 0, glint, ellipse(cx + 0.025f, 0.6f, 0.025f, 0.032f));
+    }
+    paint(0, 0, ink, [](float u, float v) {  // the smile: the lower part of a ring
+        const float d = std::hypot(u - 0.5f, v - 0.4f);
+        return v < 0.37f && d > 0.11f && d < 0.155f;
+    });
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
 
 std::uint32_t Mix(std::uint32_t x) {
     x ^= x >> 16;
@@ -238,12 +336,8 @@ bool GlRenderer::SoftwareRenderer() {
 }
 
 GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
-    litProgram_ = Link(kLitVertex, kLitFragment);
     uiProgram_ = Link(kUiVertex, kUiFragment);
-    auto L = [this](const char* name) { return glGetUniformLocation(litProgram_, name); };
-    lit_ = {L("uModel"),     L("uViewProj"),   L("uNormalMat"),   L("uColor"),     L("uEmission"),
-            L("uSurface"),   L("uBevel"),      L("uLightDir"),    L("uLightColor"), L("uPointCount"),
-            L("uPointPos"),  L("uPointColor"), L("uViewDir"),     L("uAmbientSky"), L("uAmbientGround")};
+    faceTexture_ = MakeFaceTexture();
     auto U = [this](const char* name) { return glGetUniformLocation(uiProgram_, name); };
     uiu_ = {U("uMvp"), U("uColor"), U("uMode"), U("uSizePx"), U("uRadiusPx"), U("uTex")};
     meshes_ = std::make_unique<GlMeshes>();
@@ -257,7 +351,9 @@ GlRenderer::~GlRenderer() {
     if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
-    glDeleteProgram(litProgram_);
+    if (faceTexture_) glDeleteTextures(1, &faceTexture_);
+    for (const LitProgram& p : litPrograms_)
+        if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(uiProgram_);
 }
 
@@ -334,8 +430,8 @@ void GlRenderer::DrawScene(Engine& engine) {
     glm::vec3 lightDir = Transform::QuatFromEuler(Vector3(50.0f, -30.0f, 0.0f)) * glm::vec3(0, 0, 1);
     glm::vec3 lightColor(0.85f);
     bool haveSun = false;
-    glm::vec4 pointPos[kMaxPointLights];
-    glm::vec3 pointColor[kMaxPointLights];
+    glm::vec4 pointPos[kLitPointLights];
+    glm::vec3 pointColor[kLitPointLights];
     int points = 0;
     opaque_.clear();
     transparent_.clear();
@@ -349,7 +445,7 @@ void GlRenderer::DrawScene(Engine& engine) {
                 haveSun = true;
                 lightDir = light->transform().rotation() * glm::vec3(0, 0, 1);
                 lightColor = col;
-            } else if (points < kMaxPointLights) {
+            } else if (points < kLitPointLights) {
                 pointPos[points] = glm::vec4(light->transform().position(), std::max(0.01f, light->range));
                 pointColor[points] = col;
                 ++points;
@@ -365,24 +461,22 @@ void GlRenderer::DrawScene(Engine& engine) {
         }
     }
 
-    glUseProgram(litProgram_);
-    glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
-    glUniform3fv(lit_.lightDir, 1, glm::value_ptr(lightDir));
-    glUniform3fv(lit_.lightColor, 1, glm::value_ptr(lightColor));
-    glUniform1i(lit_.pointCount, points);
-    if (points > 0) {
-        glUniform4fv(lit_.pointPos, points, glm::value_ptr(pointPos[0]));
-        glUniform3fv(lit_.pointColor, points, glm::value_ptr(pointColor[0]));
-    }
-    glUniform3fv(lit_.viewDir, 1, glm::value_ptr(viewDir_));
-    glUniform3f(lit_.ambientSky, 0.52f, 0.54f, 0.62f);
-    glUniform3f(lit_.ambientGround, 0.36f, 0.34f, 0.32f);
+    lightDir_ = lightDir;
+    lightColor_ = lightColor;
+    points_ = points;
+    std::copy(pointPos, pointPos + points, pointPos_);
+    std::copy(pointColor, pointColor + points, pointColor_);
+    ++sceneFrame_;
+    current_ = nullptr;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    // Nearest first: the depth test then throws away hidden fragments before they are shaded,
+    // which is most of the frame's cost on a software rasteriser.
+    std::sort(opaque_.begin(), opaque_.end(), [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
     for (const MeshItem& item : opaque_) DrawMesh(item);
     DrawParticles(engine);
     if (!transparent_.empty()) {
@@ -398,16 +492,49 @@ void GlRenderer::DrawScene(Engine& engine) {
     glDisable(GL_DEPTH_TEST);
 }
 
+const GlRenderer::LitUniforms& GlRenderer::UseLit(int surface, bool bevel, bool textured) {
+    LitProgram& p = litPrograms_[static_cast<std::size_t>(surface * 4 + (bevel ? 2 : 0) + (textured ? 1 : 0))];
+    if (!p.id) {
+        char preamble[96];
+        std::snprintf(preamble, sizeof preamble, "#version 330 core\n#define SURFACE %d\n#define BEVEL %d\n#define TEXTURED %d\n",
+                      surface, bevel ? 1 : 0, textured ? 1 : 0);
+        p.id = Link(kLitVertex, kLitFragment, preamble);
+        auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
+        p.u = {L("uModel"),      L("uViewProj"),   L("uNormalMat"),  L("uColor"),      L("uEmission"),
+               L("uLightDir"),   L("uLightColor"), L("uPointCount"), L("uPointPos"),   L("uPointColor"),
+               L("uViewDir"),    L("uAmbientSky"), L("uAmbientGround"), L("uFace")};
+        glUseProgram(p.id);
+        glUniform1i(p.u.face, 1);  // unit 1: the UI pass owns unit 0
+        glUniform3f(p.u.ambientSky, 0.52f, 0.54f, 0.62f);
+        glUniform3f(p.u.ambientGround, 0.36f, 0.34f, 0.32f);
+        current_ = &p;
+    }
+    if (current_ != &p) {
+        glUseProgram(p.id);
+        current_ = &p;
+    }
+    // What every draw of the frame shares goes to each program once, on its first draw.
+    if (p.frame != sceneFrame_) {
+        p.frame = sceneFrame_;
+        glUniformMatrix4fv(p.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+        glUniform3fv(p.u.lightDir, 1, glm::value_ptr(lightDir_));
+        glUniform3fv(p.u.lightColor, 1, glm::value_ptr(lightColor_));
+        glUniform1i(p.u.pointCount, points_);
+        if (points_ > 0) {
+            glUniform4fv(p.u.pointPos, points_, glm::value_ptr(pointPos_[0]));
+            glUniform3fv(p.u.pointColor, points_, glm::value_ptr(pointColor_[0]));
+        }
+        glUniform3fv(p.u.viewDir, 1, glm::value_ptr(viewDir_));
+    }
+    return p.u;
+}
+
 void GlRenderer::DrawMesh(const MeshItem& item) {
     static const Material kDefault;
     const Material& m = item.material ? *item.material : kDefault;
     const glm::mat4 model = item.renderer->transform().localToWorld();
     const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
     const Color e = m.GetColor("_EmissionColor");
-    glUniformMatrix4fv(lit_.model, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(lit_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-    glUniform4f(lit_.color, m.color.r, m.color.g, m.color.b, m.color.a);
-    glUniform3f(lit_.emission, e.r, e.g, e.b);
     int surface = 0;
     switch (m.surface) {
         case Material::Surface::Plastic: surface = 0; break;
@@ -415,8 +542,17 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
         case Material::Surface::Gem: surface = 2; break;
         case Material::Surface::Skin: surface = 3; break;
     }
-    glUniform1i(lit_.surface, surface);
-    glUniform1i(lit_.bevel, item.renderer->mesh == MeshRenderer::Mesh::Cube ? 1 : 0);
+    const bool face = m.texture == "face";
+    const LitUniforms& u = UseLit(surface, item.renderer->mesh == MeshRenderer::Mesh::Cube, face);
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+    glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform3f(u.emission, e.r, e.g, e.b);
+    if (face) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, faceTexture_);
+        glActiveTexture(GL_TEXTURE0);
+    }
     const GlMeshes::Mesh& mesh = meshes_->Get(item.renderer->mesh);
     glBindVertexArray(mesh.vao);
     glDrawArrays(GL_TRIANGLES, 0, mesh.vertices);
@@ -425,8 +561,7 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
 void GlRenderer::DrawParticles(Engine& engine) {
     const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
     glBindVertexArray(cube.vao);
-    glUniform1i(lit_.surface, 0);
-    glUniform1i(lit_.bevel, 0);
+    const LitUniforms& u = UseLit(0, false, false);
     const double now = engine.time().timePrecise();
     for (Component* c : engine.Components()) {
         auto* ps = dynamic_cast<ParticleSystem*>(c);
@@ -436,10 +571,10 @@ void GlRenderer::DrawParticles(Engine& engine) {
         const float life = age / ps->lifetime;
         const glm::vec3 origin = ps->transform().position();
         const glm::vec4 col = Vec(ps->color);
-        glUniform4f(lit_.color, col.r, col.g, col.b, 1.0f);
+        glUniform4f(u.color, col.r, col.g, col.b, 1.0f);
         // Fresh bursts glow, then settle into the lit colour.
         const float glow = 0.6f * (1.0f - life);
-        glUniform3f(lit_.emission, col.r * glow, col.g * glow, col.b * glow);
+        glUniform3f(u.emission, col.r * glow, col.g * glow, col.b * glow);
         for (int i = 0; i < ps->count; ++i) {
             const std::uint32_t k = ps->Seed() ^ (static_cast<std::uint32_t>(i) * 0x9e3779b9u);
             const float yaw = 6.2831853f * Unit(k);
@@ -454,8 +589,8 @@ void GlRenderer::DrawParticles(Engine& engine) {
             model = glm::rotate(model, age * 6.0f + yaw, glm::normalize(glm::vec3(Unit(k + 3), 1.0f, Unit(k + 4))));
             model = glm::scale(model, glm::vec3(edge));
             const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
-            glUniformMatrix4fv(lit_.model, 1, GL_FALSE, glm::value_ptr(model));
-            glUniformMatrix3fv(lit_.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+            glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
             glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
         }
     }

@@ -11,6 +11,7 @@
 // the game's isometric angle; a scene without a camera gets a view of the 5 × 5 board.
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -77,7 +78,8 @@ private:
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
     void ResizeTargets();
 
-    GLuint litProgram_ = 0, uiProgram_ = 0;
+    GLuint uiProgram_ = 0;
+    GLuint faceTexture_ = 0;  // the piece's head ("face"), drawn at start-up
     std::unique_ptr<GlMeshes> meshes_;
     std::unique_ptr<TextCache> text_;
     int drawableW_ = 0, drawableH_ = 0;
@@ -92,11 +94,27 @@ private:
     std::vector<MeshItem> opaque_, transparent_;
     std::vector<UiItem> ui_;
 
-    // Uniform locations, looked up once.
+    // Uniform locations, looked up once per program.
     struct LitUniforms {
-        GLint model, viewProj, normalMat, color, emission, surface, bevel, lightDir, lightColor, pointCount, pointPos,
-            pointColor, viewDir, ambientSky, ambientGround;
-    } lit_{};
+        GLint model, viewProj, normalMat, color, emission, lightDir, lightColor, pointCount, pointPos, pointColor,
+            viewDir, ambientSky, ambientGround, face;
+    };
+    // One lit program per look (4 surfaces x bevel x face texture), compiled on first use.
+    struct LitProgram {
+        GLuint id = 0;
+        LitUniforms u{};
+        std::int64_t frame = -1;  // the scene pass its shared uniforms were last set for
+    };
+    static constexpr int kLitPointLights = 8;
+    const LitUniforms& UseLit(int surface, bool bevel, bool textured);
+
+    std::array<LitProgram, 16> litPrograms_{};
+    const LitProgram* current_ = nullptr;
+    std::int64_t sceneFrame_ = 0;
+    glm::vec3 lightDir_{0.0f, -1.0f, 0.0f}, lightColor_{1.0f};
+    glm::vec4 pointPos_[kLitPointLights]{};
+    glm::vec3 pointColor_[kLitPointLights]{};
+    int points_ = 0;
     struct UiUniforms {
         GLint mvp, color, mode, sizePx, radiusPx, tex;
     } uiu_{};

@@ -11,12 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/AutoPlayer.h"
 #include "devices/headless/ScriptedInput.h"
+#include "devices/local/HouseAds.h"
+#include "devices/local/LocalGamesService.h"
 #include "devices/sdl/GlRenderer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlAudio.h"
 #include "devices/sdl/SdlInput.h"
 #include "devices/sdl/SdlWindow.h"
+#include "platform/AdClient.h"
+#include "platform/DesktopAppServices.h"
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/InputScript.h"
@@ -102,8 +107,20 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     engineOptions.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
     int exitCode = 0;
     {
+        // The audio device outlives the engine: the scene's sources release it as the engine goes.
+        SdlAudio audio;
+        // So does the games service; it is made once the engine's settings store exists.
+        std::optional<LocalGamesService> games;
+        // And the app services and the house ads (the scene's Admob releases its ads as it goes).
+        DesktopAppServices appServices;
+        appServices.OverrideReachability(options.reachability);
+        HouseAds ads;
         Engine engine(engineOptions);
+        engine.SetAppServices(&appServices);
+        engine.SetAdClient(&ads);
         SettingsStore& settings = engine.settings();
+        games.emplace(settings, engine.DataDir());
+        engine.SetGamesService(&*games);
 
         SdlWindow::Config config;
         config.width = options.windowWidth ? options.windowWidth : settings.GetInt("window_w", 0);
@@ -126,10 +143,19 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         desktop.renderer = std::make_unique<GlRenderer>(samples);
         desktop.Measure();
 
-        SdlAudio audio;
-        audio.SetMuted(options.mute);
-        audio.SetVolumes(static_cast<float>(std::clamp(settings.GetInt("sound_volume", 100), 0, 100)) / 100.0f,
-                         static_cast<float>(std::clamp(settings.GetInt("music_volume", 100), 0, 100)) / 100.0f);
+        // Mute and both volumes are remembered; --mute silences this run without storing it.
+        int soundVolume = std::clamp(settings.GetInt("sound_volume", 100), 0, 100);
+        int musicVolume = std::clamp(settings.GetInt("music_volume", 100), 0, 100);
+        audio.SetMuted(options.mute || settings.GetInt("muted", 0) != 0);
+        audio.SetVolumes(static_cast<float>(soundVolume) / 100.0f, static_cast<float>(musicVolume) / 100.0f);
+        auto changeVolume = [&](int& volume, const char* key, int by) {
+            const int next = std::clamp(volume + by, 0, 100);
+            if (next == volume) return;
+            volume = next;
+            settings.SetInt(key, volume);
+            audio.SetVolumes(static_cast<float>(soundVolume) / 100.0f, static_cast<float>(musicVolume) / 100.0f);
+            Log::Info(std::string(key) + " " + std::to_string(volume));
+        };
 
         engine.SetAudioDevice(&audio);
         engine.SetTrace(&trace);
@@ -154,6 +180,9 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             return 2;
         }
         engine.LoadSceneNow(scene);
+
+        std::optional<AutoPlayer> autoplayer;
+        if (options.autoplay) autoplayer.emplace(options.seed);
 
         std::vector<RunOptions::Screenshot> shots = options.screenshots;
         std::sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
@@ -207,11 +236,20 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
                         }
                         break;
                     case SdlInput::Action::Screenshot: snapNext = true; break;
-                    case SdlInput::Action::ToggleMute: audio.SetMuted(!audio.Muted()); break;
+                    case SdlInput::Action::ToggleMute:
+                        audio.SetMuted(!audio.Muted());
+                        settings.SetInt("muted", audio.Muted() ? 1 : 0);
+                        break;
+                    case SdlInput::Action::SoundDown: changeVolume(soundVolume, "sound_volume", -10); break;
+                    case SdlInput::Action::SoundUp: changeVolume(soundVolume, "sound_volume", 10); break;
+                    case SdlInput::Action::MusicDown: changeVolume(musicVolume, "music_volume", -10); break;
+                    case SdlInput::Action::MusicUp: changeVolume(musicVolume, "music_volume", 10); break;
                     case SdlInput::Action::TogglePause:
                         if (!onMenu()) setPaused(!paused);
                         break;
                     case SdlInput::Action::Back:
+                        // Escape on a full-screen ad closes the ad (it reads the key itself).
+                        if (!paused && engine.ads().IsShowingFullScreenAd()) break;
                         if (onMenu() && !paused)
                             quit = true;
                         else
@@ -245,6 +283,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
                 desktop.renderer->Draw(engine);
             } else {
                 if (script) script->Feed(engine, engine.time().realtimePrecise() + step);
+                if (autoplayer) autoplayer->BeforeFrame(engine);
                 engine.Frame(step);
                 audio.Advance(step);
             }

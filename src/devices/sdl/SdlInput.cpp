@@ -126,6 +126,13 @@ SdlInput::Action SdlInput::Handle(const SDL_Event& e, InputState& input) {
                 case SDLK_m: return Action::ToggleMute;
                 case SDLK_p: return Action::TogglePause;
                 case SDLK_ESCAPE: return Action::Back;
+                case SDLK_MINUS:
+                case SDLK_KP_MINUS: return Action::SoundDown;
+                case SDLK_EQUALS:
+                case SDLK_PLUS:
+                case SDLK_KP_PLUS: return Action::SoundUp;
+                case SDLK_LEFTBRACKET: return Action::MusicDown;
+                case SDLK_RIGHTBRACKET: return Action::MusicUp;
                 default: return Action::None;
             }
         }

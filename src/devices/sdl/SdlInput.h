@@ -16,7 +16,11 @@
 class SdlInput {
 public:
     // What the desktop shell itself does with an event, besides what the game sees.
-    enum class Action { None, Quit, ToggleFullscreen, Screenshot, ToggleMute, TogglePause, Back, FocusLost };
+    // The volume keys: "-" and "=" (or the keypad's - and +) for sound, "[" and "]" for music.
+    enum class Action {
+        None, Quit, ToggleFullscreen, Screenshot, ToggleMute, TogglePause, Back, FocusLost,
+        SoundDown, SoundUp, MusicDown, MusicUp
+    };
 
     // Window size in SDL's window units and the drawable in pixels (they differ on high DPI).
     void SetGeometry(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);

@@ -1,0 +1,105 @@
+#include "scenes/LeaderboardPanel.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Text.h"
+#include "platform/UIRect.h"
+#include "screens/LeaderboardScreen.h"
+#include "services/GameCenter.h"
+
+namespace LeaderboardPanel {
+namespace {
+// Above the menu's own UI (which stays below 30).
+constexpr int kBackdropOrder = 40;
+constexpr int kCardOrder = 41;
+constexpr int kLineOrder = 42;
+constexpr int kButtonOrder = 43;
+
+GameObject& RoundButton(Engine& engine, const char* name, const char* words, Vector3 at, Color face, Vector2 size,
+                        int order, GameObject* parent = nullptr) {
+    GameObject& o = engine.CreateObject(name, parent);
+    o.transform().SetPosition(at);
+    o.AddComponent<UIRect>(size, order);
+    o.AddComponent<Image>(face, "button").cornerRadius = 24.0f;
+    o.AddComponent<Text>(words, 36.0f).SetBold(true);
+    o.AddComponent<Button>();
+    return o;
+}
+
+Text& Line(Engine& engine, std::string name, const std::string& words, Vector3 at, Vector2 size, float fontSize,
+           Text::Align align, GameObject& parent) {
+    GameObject& o = engine.CreateObject(std::move(name), &parent);
+    o.transform().SetPosition(at);
+    o.AddComponent<UIRect>(size, kLineOrder);
+    Text& text = o.AddComponent<Text>(words, fontSize);
+    text.align = align;
+    return text;
+}
+}  // namespace
+
+Parts Build(Engine& engine) {
+    Parts parts;
+    GameObject& centerObject = engine.CreateObject("GameCenter");
+    GameCenter& center = centerObject.AddComponent<GameCenter>();
+    parts.gameCenter = &center;
+
+    // Either side of the start button.
+    const Color face{0.36f, 0.55f, 0.95f, 1.0f};
+    GameObject& board = RoundButton(engine, "leaderboard", "TOP", Vector3(90.0f, 200.0f, 0.0f), face,
+                                    Vector2(120.0f, 120.0f), 10);
+    board.GetComponent<Button>()->onClick.Bind(&center, &GameCenter::ShowLeaderboard);
+    GameObject& rate = RoundButton(engine, "rate", "RATE", Vector3(630.0f, 200.0f, 0.0f), face,
+                                   Vector2(120.0f, 120.0f), 10);
+    rate.GetComponent<Button>()->onClick.Bind(&center, &GameCenter::RateGame);
+
+    GameObject& screenObject = engine.CreateObject("Leaderboard");
+    LeaderboardScreen& screen = screenObject.AddComponent<LeaderboardScreen>();
+    parts.screen = &screen;
+
+    // The panel covers the whole canvas: its backdrop is a button that never clicks, so
+    // presses meant for it do not reach the menu underneath.
+    GameObject& panel = engine.CreateObject("LeaderboardPanel", &screenObject);
+    panel.transform().SetPosition(Vector3(UIRect::kWidth * 0.5f, UIRect::kHeight * 0.5f, 0.0f));
+    panel.AddComponent<UIRect>(Vector2(UIRect::kWidth, UIRect::kHeight), kBackdropOrder);
+    panel.AddComponent<Image>(Color{0.0f, 0.0f, 0.0f, 0.55f});
+    panel.AddComponent<Button>().interactable = false;
+    screen.panel = Ref<GameObject>(&panel);
+
+    GameObject& card = engine.CreateObject("Card", &panel);
+    card.transform().SetPosition(Vector3(360.0f, 660.0f, 0.0f));
+    card.AddComponent<UIRect>(Vector2(620.0f, 960.0f), kCardOrder);
+    card.AddComponent<Image>(Color{0.1f, 0.1f, 0.16f, 0.95f}, "panel").cornerRadius = 32.0f;
+
+    Line(engine, "Title", "LEADERBOARD", Vector3(360.0f, 1070.0f, 0.0f), Vector2(560.0f, 80.0f), 56.0f,
+         Text::Align::Center, card)
+        .SetBold(true);
+    constexpr float kTop = 980.0f;
+    constexpr float kStep = 62.0f;
+    for (std::size_t i = 0; i < LeaderboardScreen::kShown; ++i) {
+        const float y = kTop - kStep * static_cast<float>(i);
+        const std::string n = std::to_string(i + 1);
+        LeaderboardScreen::Row row;
+        row.rank = Ref<Text>(&Line(engine, "Rank " + n, "", Vector3(110.0f, y, 0.0f), Vector2(60.0f, 56.0f),
+                                   38.0f, Text::Align::Right, card));
+        row.name = Ref<Text>(&Line(engine, "Name " + n, "", Vector3(320.0f, y, 0.0f), Vector2(320.0f, 56.0f),
+                                   38.0f, Text::Align::Left, card));
+        row.score = Ref<Text>(&Line(engine, "Points " + n, "", Vector3(560.0f, y, 0.0f),
+                                    Vector2(140.0f, 56.0f), 38.0f, Text::Align::Right, card));
+        screen.rows.push_back(row);
+    }
+    screen.playerLabel = Ref<Text>(&Line(engine, "Player", "", Vector3(360.0f, 330.0f, 0.0f), Vector2(560.0f, 56.0f),
+                                         40.0f, Text::Align::Center, card));
+
+    GameObject& rename = RoundButton(engine, "rename", "RENAME", Vector3(225.0f, 240.0f, 0.0f),
+                                     Color{0.3f, 0.75f, 0.45f, 1.0f}, Vector2(250.0f, 100.0f), kButtonOrder, &card);
+    rename.GetComponent<Button>()->onClick.Bind(&screen, &LeaderboardScreen::Rename);
+    GameObject& close = RoundButton(engine, "close", "CLOSE", Vector3(495.0f, 240.0f, 0.0f),
+                                    Color{0.98f, 0.62f, 0.25f, 1.0f}, Vector2(250.0f, 100.0f), kButtonOrder, &card);
+    close.GetComponent<Button>()->onClick.Bind(&screen, &LeaderboardScreen::Close);
+    return parts;
+}
+}  // namespace LeaderboardPanel

@@ -1,0 +1,15 @@
+#include "screens/GemUI.h"
+
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/Text.h"
+#include "screens/Score.h"
+#include "services/SaveGame.h"
+
+void GemUI::Start() { SaveGame::Init(); }
+
+void GemUI::Update() {
+    gem = Score::RunCounter(gem, SaveGame::Gem(), engine().time().deltaTime());
+    if (Text* label = text.Get()) label->SetText(std::to_string(gem));
+}

@@ -1,0 +1,74 @@
+#include "screens/LeaderboardScreen.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+#include "platform/GamesService.h"
+#include "platform/Text.h"
+
+void LeaderboardScreen::Start() {
+    if (GameObject* p = panel.Get()) p->SetActive(false);
+}
+
+bool LeaderboardScreen::IsOpen() const {
+    const GameObject* p = panel.Get();
+    return p && p->activeSelf();
+}
+
+void LeaderboardScreen::Update() {
+    const bool requested = engine().games().LeaderboardRequested();
+    if (requested && !IsOpen())
+        Open();
+    else if (!requested && IsOpen())
+        panel.Get()->SetActive(false);
+}
+
+void LeaderboardScreen::Open() {
+    GameObject* p = panel.Get();
+    if (!p) return;
+    const std::size_t listed = Refresh();
+    p->SetActive(true);
+    if (engine().Tracing()) engine().TraceEvent("leaderboard", {{"entries", listed}});
+}
+
+void LeaderboardScreen::Close() {
+    engine().games().CloseLeaderboard();
+    if (GameObject* p = panel.Get()) p->SetActive(false);
+}
+
+void LeaderboardScreen::Rename() {
+    if (names.empty()) return;
+    GamesService& games = engine().games();
+    const auto at = std::find(names.begin(), names.end(), games.PlayerName());
+    const std::size_t next = at == names.end() ? 0 : (static_cast<std::size_t>(at - names.begin()) + 1) % names.size();
+    games.SetPlayerName(names[next]);
+    Refresh();
+}
+
+std::size_t LeaderboardScreen::Refresh() {
+    GamesService& games = engine().games();
+    const std::vector<LeaderboardEntry> top = games.Top(kShown);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        const LeaderboardEntry* entry = i < top.size() ? &top[i] : nullptr;
+        const Color color = entry && entry->own ? ownColor : otherColor;
+        const std::string rank = entry ? std::to_string(i + 1) : "";
+        std::string name = entry ? entry->name : "";
+        if (!entry && i == 0 && top.empty()) name = "No scores yet";
+        const std::string score = entry ? std::to_string(entry->score) : "";
+        if (Text* t = row.rank.Get()) {
+            t->SetText(rank);
+            t->color = color;
+        }
+        if (Text* t = row.name.Get()) {
+            t->SetText(name);
+            t->color = color;
+        }
+        if (Text* t = row.score.Get()) {
+            t->SetText(score);
+            t->color = color;
+        }
+    }
+    if (Text* t = playerLabel.Get()) t->SetText("You: " + games.PlayerName());
+    return top.size();
+}

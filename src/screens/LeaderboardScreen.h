@@ -1,0 +1,53 @@
+#pragma once
+// The leaderboard drawn by the game, for games services that leave showing it to the game:
+// when the service asks for it, a panel lists the best ten (rank, name, score) with the
+// player's own entries highlighted, until the close button. The rename button cycles the
+// player's name through a few friendly ones, so people sharing a computer can tell their
+// scores apart without a keyboard.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Handle.h"
+#include "platform/Types.h"
+
+class Text;
+
+class LeaderboardScreen : public Component {
+public:
+    static constexpr std::size_t kShown = 10;
+
+    struct Row {
+        Ref<Text> rank;
+        Ref<Text> name;
+        Ref<Text> score;
+    };
+
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<LeaderboardScreen>(*this); }
+
+    // Set in the scene. The panel is shown and hidden; this component's own object stays
+    // active so it can notice a request.
+    Ref<GameObject> panel;
+    std::vector<Row> rows;
+    Ref<Text> playerLabel;
+    Color ownColor{1.0f, 0.82f, 0.3f, 1.0f};
+    Color otherColor = Color::White();
+    // What Rename cycles through; a name that is not in the list moves to the first.
+    std::vector<std::string> names{"Player", "Ada", "Bo", "Cleo", "Dex", "Edie", "Finn", "Gus"};
+
+    void Start() override;
+    void Update() override;
+
+    bool IsOpen() const;
+    // Bound to the close and rename buttons.
+    void Close();
+    void Rename();
+
+private:
+    void Open();
+    // Fills the rows; returns how many entries are listed.
+    std::size_t Refresh();
+};

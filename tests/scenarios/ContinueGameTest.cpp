@@ -1,0 +1,156 @@
+// Whole games played headless by the built-in player with a network, so the rewarded video
+// is ready: the first dead end of a game brings the continue offer, the player watches the
+// video and resumes, the piece's row and column are blown clear and play goes on until a
+// second dead end ends the game without another offer.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+int RunShunt(const std::string& args, std::string& out) {
+    const std::string cmd = std::string(SHUNT_BINARY) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("shunt-continue-" + std::to_string(::getpid()));
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::vector<json> ReadTrace(const fs::path& file) {
+    std::vector<json> lines;
+    std::ifstream in(file);
+    std::string text;
+    while (std::getline(in, text)) lines.push_back(json::parse(text));
+    return lines;
+}
+
+// The cells the continue clears: the piece's row, then its column, without the piece's own
+// cell, those that hold a block.
+std::vector<int> RowAndColumn(const std::string& board) {
+    const int n = 5;
+    const int b = static_cast<int>(board.find('P'));
+    const int c = b % n;
+    std::vector<int> out;
+    auto take = [&](int cell) {
+        if (cell != b && board[static_cast<std::size_t>(cell)] != '.') out.push_back(cell);
+    };
+    for (int i = b - c; i < b - c + n; ++i) take(i);
+    for (int i = c; i < n * n; i += n) take(i);
+    return out;
+}
+
+std::string Where(const json& line) { return "frame " + std::to_string(line.value("f", -1)) + ": " + line.dump(); }
+
+// What one play scene went through, in trace order.
+struct Game {
+    int offers = 0;
+    std::vector<std::string> after;  // ad and continue events after the offer
+    std::string boardAtOffer;
+    std::vector<int> cleared;
+    double clearedAt = -1.0;
+    double firstMoveAfter = -1.0;
+    bool decidedOver = false;
+    bool decidedOverAfterContinue = false;
+    bool posted = false;
+};
+
+TEST(ContinueGameTest, TheFirstDeadEndIsContinuedOnceAfterTheVideoAndTheSecondEndsTheGame) {
+    TempDir dir;
+    const fs::path trace = dir.path / "game.jsonl";
+    std::string out;
+    const int code = RunShunt("--headless --seed 7 --autoplay --reachability 2 --trace " + trace.string() +
+                                  " --seconds 240 --data-dir " + (dir.path / "data").string(),
+                              out);
+    ASSERT_EQ(code, 0) << out;
+    const std::vector<json> lines = ReadTrace(trace);
+    ASSERT_FALSE(lines.empty());
+
+    std::vector<Game> games;
+    bool inPlay = false;
+    std::string lastBoard;
+    for (const json& line : lines) {
+        const std::string ev = line.at("ev");
+        SCOPED_TRACE(Where(line));
+        if (ev == "scene") {
+            inPlay = line.at("path") == "Scenes/Play";
+            if (inPlay) games.emplace_back();
+            continue;
+        }
+        if (!inPlay) continue;
+        Game& g = games.back();
+        const double t = line.at("t");
+        if (ev == "board") {
+            lastBoard = line.at("cells");
+        } else if (ev == "decision") {
+            const std::string result = line.at("result");
+            if (result == "offer") {
+                ++g.offers;
+                g.boardAtOffer = lastBoard;
+                EXPECT_FALSE(g.decidedOver);
+            } else if (result == "gameover") {
+                g.decidedOver = true;
+                g.decidedOverAfterContinue = g.clearedAt >= 0.0;
+            }
+        } else if (ev == "ad" && g.offers > 0 && g.clearedAt < 0.0) {
+            const std::string what = line.at("what");
+            if (what != "video_load") g.after.push_back(what);
+        } else if (ev == "continue") {
+            g.after.push_back(line.at("accepted").get<bool>() ? "continue true" : "continue false");
+        } else if (ev == "continue_clear") {
+            g.cleared = line.at("cells").get<std::vector<int>>();
+            g.clearedAt = t;
+        } else if (ev == "swipe" && g.clearedAt >= 0.0 && g.firstMoveAfter < 0.0) {
+            EXPECT_EQ(line.at("result"), "moved");
+            g.firstMoveAfter = t;
+        } else if (ev == "gameover") {
+            g.posted = true;
+        }
+    }
+
+    int continued = 0;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        const Game& g = games[i];
+        SCOPED_TRACE("game " + std::to_string(i + 1));
+        EXPECT_LE(g.offers, 1) << "one offer per game";
+        if (g.offers == 0 || !g.posted) continue;  // no dead end yet, or cut off by the end of the run
+        ++continued;
+        EXPECT_EQ(g.after, (std::vector<std::string>{"video_show", "video_rewarded", "video_closed", "continue true"}));
+        EXPECT_EQ(g.cleared, RowAndColumn(g.boardAtOffer)) << g.boardAtOffer;
+        // The gate opens 0.85 s after the clearing; the player moves on the next frame.
+        EXPECT_GE(g.firstMoveAfter, g.clearedAt + 0.85 - 1e-6);
+        EXPECT_LE(g.firstMoveAfter, g.clearedAt + 0.85 + 2 * kFrame);
+        EXPECT_TRUE(g.decidedOverAfterContinue) << "the second dead end ends the game";
+    }
+    EXPECT_GE(continued, 2) << "too few continued games in the run to tell";
+}
+
+}  // namespace
