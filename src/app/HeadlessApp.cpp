@@ -1,4 +1,5 @@
 #include "app/HeadlessApp.h"
+#include "app/RunSetup.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -25,41 +26,15 @@ std::string DefaultDataDir() {
 }
 
 namespace {
-const char* LevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-    }
-    return "info";
-}
-
 // Runs that name no end stop here, so a forgotten flag cannot spin forever.
 constexpr double kDefaultHeadlessSeconds = 300.0;
 }  // namespace
 
 int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
-    std::optional<ScriptedInput> script;
-    if (!options.inputFile.empty()) {
-        try {
-            script.emplace(LoadInputScript(options.inputFile));
-        } catch (const InputScriptError& e) {
-            err << "shunt: " << e.what() << "\n";
-            return 2;
-        }
-    }
-    Trace trace;
-    if (!options.traceFile.empty()) {
-        std::string why;
-        if (!trace.Open(options.traceFile, &why)) {
-            err << "shunt: " << why << "\n";
-            return 2;
-        }
-    }
-
-    EngineOptions engineOptions;
-    engineOptions.seed = options.seed;
-    engineOptions.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+    RunFiles files;
+    if (!OpenRunFiles(options, files, err)) return 2;
+    std::optional<ScriptedInput>& script = files.script;
+    const EngineOptions engineOptions = MakeEngineOptions(options);
     // The audio device outlives the engine: the scene's sources release it as the engine goes.
     RecordingAudio audio;
     // So does the games service; it is made once the engine's settings store exists.
@@ -74,14 +49,11 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     engine.SetAudioDevice(&audio);
     games.emplace(engine.settings(), engine.DataDir());
     engine.SetGamesService(&*games);
-    engine.SetTrace(&trace);
-    Log::SetListener([&engine](LogLevel level, std::string_view text) {
-        if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
-    });
+    engine.SetTrace(&files.trace);
+    LogToTrace logToTrace(engine);
 
     const std::string scene = hooks.setupScenes(engine, options);
     if (!engine.HasScene(scene)) {
-        Log::SetListener({});
         err << "shunt: no scene named '" << scene << "'\n";
         return 2;
     }
@@ -115,8 +87,7 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         if (steady && options.stats)
             stats.Add(std::chrono::duration<double, std::micro>(t1 - t0).count(), allocsAfter - allocsBefore);
     }
-    Log::SetListener({});
-    trace.Close();
+    files.trace.Close();  // what the teardown does is not part of the run
     if (options.stats) out << stats.JsonLine() << "\n";
     return 0;
 }

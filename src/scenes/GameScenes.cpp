@@ -14,6 +14,7 @@
 #include "platform/AudioClip.h"
 #include "platform/AudioSource.h"
 #include "platform/Camera.h"
+#include "pieces/CameraColor.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/Light.h"
@@ -126,6 +127,8 @@ GameObject& AddCamera(Engine& engine) {
     // The board's diagonal is about 7 units across; this leaves a margin either side on the
     // portrait canvas and room above and below for the score and the buttons.
     camera.orthographicSize = kCameraSize;
+    // The background drifts, and carries its colour from one scene into the next.
+    o.AddComponent<CameraColor>();
     // Isometric: yaw 45 puts the next column up and to the right, the next row up and to
     // the left; pitch 30 looks down on the board from kCameraHeight.
     const Vector3 euler(30.0f, 45.0f, 0.0f);

@@ -13,14 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/RunShunt.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-int RunShunt(const std::string& args) {
-    const std::string cmd = std::string(SHUNT_BINARY) + " " + args + " >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunQuietly(const std::string& args) { return RunShunt(args).exitCode; }
 
 struct Game {
     int score = 0;
@@ -65,7 +63,7 @@ TEST(LeaderboardRunTest, TwoRunsKeepTheBestAndPostEveryGame) {
     for (int seed : {7, 8}) {
         const fs::path trace = dir / ("run" + std::to_string(seed) + ".jsonl");
         fs::create_directories(dir);
-        ASSERT_EQ(RunShunt("--headless --autoplay --seed " + std::to_string(seed) + " --seconds 140 --trace " +
+        ASSERT_EQ(RunQuietly("--headless --autoplay --seed " + std::to_string(seed) + " --seconds 140 --trace " +
                            trace.string() + " --data-dir " + data.string()),
                   0);
         runs.push_back(ReadTrace(trace));
@@ -104,7 +102,7 @@ TEST(LeaderboardRunTest, AScoreKeptBackByAnEarlierRunIsRepostedAtTheFirstSignIn)
     fs::create_directories(data);
     std::ofstream(data / "settings.json") << "{\"NotPostScore\": 44, \"player_name\": \"Ada\"}\n";
     const fs::path trace = dir / "run.jsonl";
-    ASSERT_EQ(RunShunt("--headless --seconds 1 --trace " + trace.string() + " --data-dir " + data.string()), 0);
+    ASSERT_EQ(RunQuietly("--headless --seconds 1 --trace " + trace.string() + " --data-dir " + data.string()), 0);
     const RunTrace t = ReadTrace(trace);
     EXPECT_EQ(t.reposted, std::vector<int>{44});
     EXPECT_EQ(LeaderboardScores(data / "leaderboard.json"), std::vector<int>{44});

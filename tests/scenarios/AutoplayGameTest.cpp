@@ -15,33 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/RunShunt.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-int RunShunt(const std::string& args, std::string& out) {
-    const std::string cmd = std::string(SHUNT_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("shunt-scenario-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // The 5 x 5 board as the rules define it: '.' empty, 'B' block, 'C' fixed block; the piece's
 // cell is empty in the board and kept apart.
@@ -113,21 +93,13 @@ struct Model {
 std::string Where(const json& line) { return "frame " + std::to_string(line.value("f", -1)) + ": " + line.dump(); }
 
 TEST(AutoplayGameTest, AWholeGameFollowsTheRulesEndsWhenStuckAndReturnsToTheMenu) {
-    TempDir dir;
+    TempDir dir("scenario");
     const fs::path trace = dir.path / "game.jsonl";
-    std::string out;
     // No network: no video, so no continue offer (the continue has a scenario of its own).
-    const int code = RunShunt("--headless --seed 7 --autoplay --reachability 0 --trace " + trace.string() + " --seconds 75 --data-dir " +
-                                  (dir.path / "data").string(),
-                              out);
-    ASSERT_EQ(code, 0) << out;
-
-    std::vector<json> lines;
-    {
-        std::ifstream in(trace);
-        std::string text;
-        while (std::getline(in, text)) lines.push_back(json::parse(text));
-    }
+    const ShuntRun run = RunShunt("--headless --seed 7 --autoplay --reachability 0 --trace " + trace.string() +
+                                  " --seconds 75 --data-dir " + (dir.path / "data").string());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const std::vector<json> lines = ReadTraceLines(trace);
     ASSERT_FALSE(lines.empty());
     const auto firstScene =
         std::find_if(lines.begin(), lines.end(), [](const json& l) { return l.at("ev") == "scene"; });

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/RunShunt.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -22,36 +24,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-int RunShunt(const std::string& args, std::string& out) {
-    const std::string cmd = std::string(SHUNT_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("shunt-continue-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::vector<json> ReadTrace(const fs::path& file) {
-    std::vector<json> lines;
-    std::ifstream in(file);
-    std::string text;
-    while (std::getline(in, text)) lines.push_back(json::parse(text));
-    return lines;
-}
 
 // The cells the continue clears: the piece's row, then its column, without the piece's own
 // cell, those that hold a block.
@@ -84,14 +57,12 @@ struct Game {
 };
 
 TEST(ContinueGameTest, TheFirstDeadEndIsContinuedOnceAfterTheVideoAndTheSecondEndsTheGame) {
-    TempDir dir;
+    TempDir dir("scenario");
     const fs::path trace = dir.path / "game.jsonl";
-    std::string out;
-    const int code = RunShunt("--headless --seed 7 --autoplay --reachability 2 --trace " + trace.string() +
-                                  " --seconds 240 --data-dir " + (dir.path / "data").string(),
-                              out);
-    ASSERT_EQ(code, 0) << out;
-    const std::vector<json> lines = ReadTrace(trace);
+    const ShuntRun run = RunShunt("--headless --seed 7 --autoplay --reachability 2 --trace " + trace.string() +
+                                  " --seconds 240 --data-dir " + (dir.path / "data").string());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const std::vector<json> lines = ReadTraceLines(trace);
     ASSERT_FALSE(lines.empty());
 
     std::vector<Game> games;

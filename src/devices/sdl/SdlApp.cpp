@@ -14,6 +14,7 @@
 #include "app/AutoPlayer.h"
 #include "devices/headless/ScriptedInput.h"
 #include "devices/local/HouseAds.h"
+#include "app/RunSetup.h"
 #include "devices/local/LocalGamesService.h"
 #include "devices/sdl/GlRenderer.h"
 #include "devices/sdl/Screenshot.h"
@@ -35,15 +36,6 @@ using Clock = std::chrono::steady_clock;
 // A stall (a dragged window, a debugger) must not throw the game a giant step.
 constexpr double kMaxStep = 0.1;
 constexpr double kPausedFps = 30.0;
-
-const char* LevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-    }
-    return "info";
-}
 
 double PeakRssMb() {
     rusage usage{};
@@ -74,23 +66,10 @@ struct Desktop {
 }  // namespace
 
 int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
-    std::optional<ScriptedInput> script;
-    if (!options.inputFile.empty()) {
-        try {
-            script.emplace(LoadInputScript(options.inputFile));
-        } catch (const InputScriptError& e) {
-            err << "shunt: " << e.what() << "\n";
-            return 2;
-        }
-    }
-    Trace trace;
-    if (!options.traceFile.empty()) {
-        std::string why;
-        if (!trace.Open(options.traceFile, &why)) {
-            err << "shunt: " << why << "\n";
-            return 2;
-        }
-    }
+    RunFiles files;
+    if (!OpenRunFiles(options, files, err)) return 2;
+    std::optional<ScriptedInput>& script = files.script;
+    Trace& trace = files.trace;
 
     // Touches arrive as touch events; SDL's mouse copies of them are filtered, not disabled,
     // so a mouse still works on a touch screen.
@@ -102,9 +81,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         return 1;
     }
 
-    EngineOptions engineOptions;
-    engineOptions.seed = options.seed;
-    engineOptions.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+    const EngineOptions engineOptions = MakeEngineOptions(options);
     int exitCode = 0;
     {
         // The audio device outlives the engine: the scene's sources release it as the engine goes.
@@ -167,12 +144,9 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             ~Unhook() {
                 engine.SetDrawer(nullptr);
                 engine.SetAudioDevice(nullptr);
-                Log::SetListener({});
             }
         } unhook{engine};
-        Log::SetListener([&engine](LogLevel level, std::string_view text) {
-            if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
-        });
+        LogToTrace logToTrace(engine);
 
         const std::string scene = hooks.setupScenes(engine, options);
         if (!engine.HasScene(scene)) {

@@ -1,6 +1,8 @@
 // Runs the real binary with a window, the way CI and a machine without a screen run it.
 #include <gtest/gtest.h>
 
+#include "support/RunShunt.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -12,22 +14,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct RunResult {
-    int exitCode = -1;
-    std::string out;  // stdout and stderr together
-};
-
-RunResult RunShunt(const std::string& env, const std::string& args) {
-    const std::string cmd = "env " + env + " LP_NUM_THREADS=1 " + std::string(SHUNT_BINARY) + " " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+// The desktop runs take one llvmpipe thread each, so parallel tests stay fair.
+ShuntRun RunDesktop(const std::string& env, const std::string& args) {
+    return RunShunt(args, env + " LP_NUM_THREADS=1");
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -54,7 +43,7 @@ protected:
 
 TEST_F(SdlAppTest, WithoutADisplayItSaysSoOnceAndStillTakesScreenshots) {
     const fs::path shot = dir / "menu.png";
-    const RunResult r = RunShunt("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy",
+    const ShuntRun r = RunDesktop("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy",
                             "--frames 20 --screenshot 0.1:" + shot.string() + DataDir());
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(Count(r.out, "shunt: no display found, rendering offscreen"), 1) << r.out;
@@ -67,7 +56,7 @@ TEST_F(SdlAppTest, WithoutADisplayItSaysSoOnceAndStillTakesScreenshots) {
 }
 
 TEST_F(SdlAppTest, WithoutAnAudioDeviceItWarnsOnceAndPlaysOn) {
-    const RunResult r = RunShunt("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver", "--frames 20" + DataDir());
+    const ShuntRun r = RunDesktop("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver", "--frames 20" + DataDir());
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(Count(r.out, "no audio device"), 1) << r.out;
     EXPECT_EQ(Count(r.out, "no display"), 0) << "offscreen was asked for, not fallen back to";
@@ -77,7 +66,7 @@ TEST_F(SdlAppTest, BadWindowOptionsAreOneLineErrors) {
     for (const char* args : {"--window 12", "--window 800xabc", "--screenshot nocolon.png", "--screenshot -1:x.png",
                              "--screenshot 2:"}) {
         SCOPED_TRACE(args);
-        const RunResult r = RunShunt("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", std::string(args) + DataDir());
+        const ShuntRun r = RunDesktop("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", std::string(args) + DataDir());
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(Count(r.out, "\n"), 1) << r.out;
         EXPECT_EQ(r.out.rfind("shunt: ", 0), 0u) << r.out;
@@ -87,7 +76,7 @@ TEST_F(SdlAppTest, BadWindowOptionsAreOneLineErrors) {
 
 TEST_F(SdlAppTest, UnreachableScreenshotIsReported) {
     const fs::path shot = dir / "late.png";
-    const RunResult r = RunShunt("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
+    const ShuntRun r = RunDesktop("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
                             "--frames 5 --screenshot 50:" + shot.string() + DataDir());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_FALSE(fs::exists(shot));

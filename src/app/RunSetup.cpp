@@ -1,0 +1,53 @@
+#include "app/RunSetup.h"
+
+#include <ostream>
+#include <string>
+
+#include "app/HeadlessApp.h"
+#include "platform/InputScript.h"
+#include "platform/Log.h"
+
+namespace {
+const char* LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+}  // namespace
+
+bool OpenRunFiles(const RunOptions& options, RunFiles& files, std::ostream& err) {
+    if (!options.inputFile.empty()) {
+        try {
+            files.script.emplace(LoadInputScript(options.inputFile));
+        } catch (const InputScriptError& e) {
+            err << "shunt: " << e.what() << "\n";
+            return false;
+        }
+    }
+    if (!options.traceFile.empty()) {
+        std::string why;
+        if (!files.trace.Open(options.traceFile, &why)) {
+            err << "shunt: " << why << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+EngineOptions MakeEngineOptions(const RunOptions& options) {
+    EngineOptions engineOptions;
+    engineOptions.seed = options.seed;
+    engineOptions.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+    return engineOptions;
+}
+
+LogToTrace::LogToTrace(Engine& engine) {
+    Log::SetListener([&engine](LogLevel level, std::string_view text) {
+        if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
+    });
+}
+
+LogToTrace::~LogToTrace() { Log::SetListener({}); }
