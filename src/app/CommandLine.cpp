@@ -7,7 +7,7 @@
 #include <vector>
 
 #ifndef SHUNT_VERSION
-#define SHUNT_VERSION "0.0.0"
+#error "SHUNT_VERSION comes from the build (the project's version)"
 #endif
 
 std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char* const* argv) {

@@ -36,6 +36,13 @@ TEST(HeadlessRunTest, BadInputScriptNamesTheLineAndFails) {
     EXPECT_NE(r.out.find("bad.txt:2:"), std::string::npos) << r.out;
 }
 
+TEST(HeadlessRunTest, VersionIsTheProjectsOwn) {
+    const ShuntRun r = RunShunt("--version");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("shunt ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("0.0.0"), std::string::npos) << r.out;
+}
+
 TEST(HeadlessRunTest, WrongFlagIsOneClearErrorAndStatsLineIsLast) {
     TempDir dir;
     const ShuntRun bad = RunShunt("--headless --fps zero");
