@@ -35,20 +35,11 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     if (!OpenRunFiles(options, files, err)) return 2;
     std::optional<ScriptedInput>& script = files.script;
     const EngineOptions engineOptions = MakeEngineOptions(options);
-    // The audio device outlives the engine: the scene's sources release it as the engine goes.
+    // The audio device and the services outlive the engine (see RunServices).
     RecordingAudio audio;
-    // So does the games service; it is made once the engine's settings store exists.
-    std::optional<LocalGamesService> games;
-    // And the app services and the house ads (the scene's Admob releases its ads as it goes).
-    DesktopAppServices appServices;
-    appServices.OverrideReachability(options.reachability);
-    HouseAds ads;
+    RunServices services(options);
     Engine engine(engineOptions);
-    engine.SetAppServices(&appServices);
-    engine.SetAdClient(&ads);
-    engine.SetAudioDevice(&audio);
-    games.emplace(engine.settings(), engine.DataDir());
-    engine.SetGamesService(&*games);
+    services.Attach(engine, audio);
     engine.SetTrace(&files.trace);
     LogToTrace logToTrace(engine);
 

@@ -51,3 +51,13 @@ LogToTrace::LogToTrace(Engine& engine) {
 }
 
 LogToTrace::~LogToTrace() { Log::SetListener({}); }
+
+RunServices::RunServices(const RunOptions& options) { app_.OverrideReachability(options.reachability); }
+
+void RunServices::Attach(Engine& engine, AudioDevice& audio) {
+    engine.SetAppServices(&app_);
+    engine.SetAdClient(&ads_);
+    engine.SetAudioDevice(&audio);
+    games_.emplace(engine.settings(), engine.DataDir());
+    engine.SetGamesService(&*games_);
+}

@@ -6,6 +6,9 @@
 
 #include "app/RunOptions.h"
 #include "devices/headless/ScriptedInput.h"
+#include "devices/local/HouseAds.h"
+#include "devices/local/LocalGamesService.h"
+#include "platform/DesktopAppServices.h"
 #include "platform/Engine.h"
 #include "platform/Trace.h"
 
@@ -27,4 +30,20 @@ public:
     ~LogToTrace();
     LogToTrace(const LogToTrace&) = delete;
     LogToTrace& operator=(const LogToTrace&) = delete;
+};
+
+// The desktop stand-ins for the phone's services: app services (with the reachability the
+// command line asked for), house ads and the local games service. Made before the engine,
+// so that they outlive it: the scene's sources and ads release them as the engine goes.
+class RunServices {
+public:
+    explicit RunServices(const RunOptions& options);
+    // Hooks the services and the audio device into the engine (the games service needs the
+    // engine's settings store, so it is made here).
+    void Attach(Engine& engine, AudioDevice& audio);
+
+private:
+    DesktopAppServices app_;
+    HouseAds ads_;
+    std::optional<LocalGamesService> games_;
 };

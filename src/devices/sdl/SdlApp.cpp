@@ -84,20 +84,12 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     const EngineOptions engineOptions = MakeEngineOptions(options);
     int exitCode = 0;
     {
-        // The audio device outlives the engine: the scene's sources release it as the engine goes.
+        // The audio device and the services outlive the engine (see RunServices).
         SdlAudio audio;
-        // So does the games service; it is made once the engine's settings store exists.
-        std::optional<LocalGamesService> games;
-        // And the app services and the house ads (the scene's Admob releases its ads as it goes).
-        DesktopAppServices appServices;
-        appServices.OverrideReachability(options.reachability);
-        HouseAds ads;
+        RunServices services(options);
         Engine engine(engineOptions);
-        engine.SetAppServices(&appServices);
-        engine.SetAdClient(&ads);
+        services.Attach(engine, audio);
         SettingsStore& settings = engine.settings();
-        games.emplace(settings, engine.DataDir());
-        engine.SetGamesService(&*games);
 
         SdlWindow::Config config;
         config.width = options.windowWidth ? options.windowWidth : settings.GetInt("window_w", 0);
