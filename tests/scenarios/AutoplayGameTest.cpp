@@ -97,7 +97,7 @@ TEST(AutoplayGameTest, AWholeGameFollowsTheRulesEndsWhenStuckAndReturnsToTheMenu
     const fs::path trace = dir.path / "game.jsonl";
     // No network: no video, so no continue offer (the continue has a scenario of its own).
     const ShuntRun run = RunShunt("--headless --seed 7 --autoplay --reachability 0 --trace " + trace.string() +
-                                  " --seconds 75 --data-dir " + (dir.path / "data").string());
+                                  " --seconds 300 --data-dir " + (dir.path / "data").string());
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const std::vector<json> lines = ReadTraceLines(trace);
     ASSERT_FALSE(lines.empty());
@@ -183,7 +183,8 @@ TEST(AutoplayGameTest, AWholeGameFollowsTheRulesEndsWhenStuckAndReturnsToTheMenu
             ++games;
         }
     }
-    EXPECT_GE(finishedGames, 1) << "no game ran to its end and back to the menu within the run";
+    // Game after game: menu, countdown, play, game over, menu again.
+    EXPECT_GE(finishedGames, 3) << "fewer than three games ran to their end and back to the menu";
     EXPECT_EQ(games, finishedGames + (inPlay && over ? 1 : 0));
     EXPECT_GT(moves, 10);
     EXPECT_GT(clears, 0);
