@@ -1,6 +1,7 @@
 #include "devices/sdl/GlMeshes.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -16,10 +17,21 @@ struct Vertex {
     glm::vec2 uv{0.0f};
 };
 
+// Every triangle is wound counter-clockwise seen from the side its normals point to, so the
+// renderer can skip the far side of a closed shape (half of a cube's pixels).
+void Triangle(std::vector<Vertex>& out, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 na, glm::vec3 nb,
+              glm::vec3 nc) {
+    if (glm::dot(glm::cross(b - a, c - a), na + nb + nc) < 0.0f) {
+        std::swap(b, c);
+        std::swap(nb, nc);
+    }
+    out.push_back({a, na});
+    out.push_back({b, nb});
+    out.push_back({c, nc});
+}
+
 void Triangle(std::vector<Vertex>& out, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 n) {
-    out.push_back({a, n});
-    out.push_back({b, n});
-    out.push_back({c, n});
+    Triangle(out, a, b, c, n, n, n);
 }
 
 // Where a cube face lands in the 3 x 2 grid of the lower two thirds of a texture: the front
@@ -82,7 +94,8 @@ std::vector<Vertex> Sphere() {
         for (int s = 0; s < kSegments; ++s) {
             const glm::vec3 a = point(r, s), b = point(r + 1, s), c = point(r + 1, s + 1), d = point(r, s + 1);
             // Smooth: the normal of a unit sphere is its position.
-            for (glm::vec3 p : {a, b, c, a, c, d}) v.push_back({p * 0.5f, p});
+            Triangle(v, a * 0.5f, b * 0.5f, c * 0.5f, a, b, c);
+            Triangle(v, a * 0.5f, c * 0.5f, d * 0.5f, a, c, d);
         }
     return v;
 }
@@ -119,12 +132,8 @@ std::vector<Vertex> Cylinder() {
         const glm::vec3 n0(std::cos(a0), 0.0f, std::sin(a0)), n1(std::cos(a1), 0.0f, std::sin(a1));
         const glm::vec3 b0 = n0 * 0.5f + glm::vec3(0, -1, 0), b1 = n1 * 0.5f + glm::vec3(0, -1, 0);
         const glm::vec3 t0 = n0 * 0.5f + glm::vec3(0, 1, 0), t1 = n1 * 0.5f + glm::vec3(0, 1, 0);
-        v.push_back({b0, n0});
-        v.push_back({b1, n1});
-        v.push_back({t1, n1});
-        v.push_back({b0, n0});
-        v.push_back({t1, n1});
-        v.push_back({t0, n0});
+        Triangle(v, b0, b1, t1, n0, n1, n1);
+        Triangle(v, b0, t1, t0, n0, n1, n0);
         Triangle(v, {0, 1, 0}, t0, t1, {0, 1, 0});
         Triangle(v, {0, -1, 0}, b1, b0, {0, -1, 0});
     }
@@ -167,6 +176,7 @@ GlMeshes::GlMeshes()
     std::vector<Vertex> ui = Quad();
     for (Vertex& v : ui) v.normal = glm::vec3(0.0f);
     uiQuad_ = Upload(ui);
+    quad_.closed = uiQuad_.closed = false;
 }
 
 GlMeshes::~GlMeshes() {

@@ -14,6 +14,7 @@ public:
         GLuint vao = 0;
         GLuint vbo = 0;
         GLsizei vertices = 0;
+        bool closed = true;  // wound outward all round: its far side may be culled
     };
 
     GlMeshes();  // needs a current GL context

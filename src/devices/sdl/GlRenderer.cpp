@@ -386,12 +386,77 @@ void GlRenderer::ResizeTargets() {
     targetH_ = drawableH_;
 }
 
+int GlRenderer::LookOf(const MeshRenderer& renderer, const Material* material) {
+    static const Material kDefault;
+    const Material& m = material ? *material : kDefault;
+    int surface = 0;
+    switch (m.surface) {
+        case Material::Surface::Plastic: surface = 0; break;
+        case Material::Surface::Stone: surface = 1; break;
+        case Material::Surface::Gem: surface = 2; break;
+        case Material::Surface::Skin: surface = 3; break;
+    }
+    return surface * 4 + (renderer.mesh == MeshRenderer::Mesh::Cube ? 2 : 0) + (m.texture == "face" ? 1 : 0);
+}
+
+void GlRenderer::WarmUp(Engine& engine) {
+    warm_ = true;
+    warmScene_ = engine.ActiveScene();
+    std::uint32_t looks = 1u << 0;  // particles: plastic, no bevel
+    for (Component* c : engine.Components())
+        if (auto* mr = dynamic_cast<MeshRenderer*>(c)) looks |= 1u << LookOf(*mr, mr->DrawMaterial());
+    looks &= ~warmLooks_;
+    if (!looks) return;
+    warmLooks_ |= looks;
+    const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
+    glBindVertexArray(cube.vao);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, faceTexture_);
+    glActiveTexture(GL_TEXTURE0);
+    // A cube too small to cover a pixel centre still builds the variants; nothing shows.
+    const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
+    const glm::mat3 normalMat(1.0f);
+    ++sceneFrame_;
+    current_ = nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool opaque = pass == 0;
+        if (opaque) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        culling_ = -1;
+        SetCulling(opaque, false);
+        for (int look = 0; look < static_cast<int>(litPrograms_.size()); ++look) {
+            if (!(looks & (1u << look))) continue;
+            const LitUniforms& u = UseLit(look / 4, (look & 2) != 0, (look & 1) != 0);
+            glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+            glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
+        }
+    }
+    SetCulling(false, false);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glFinish();
+}
+
 void GlRenderer::Draw(Engine& engine) {
     ++draws_;
     if (viewport_.Empty()) return;
     ResizeTargets();
     const bool msaa = samples_ > 0 && msaaFbo_;
     glBindFramebuffer(GL_FRAMEBUFFER, msaa ? msaaFbo_ : 0);
+    if (!warm_ || warmScene_ != engine.ActiveScene()) {
+        glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
+        WarmUp(engine);
+    }
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW_, drawableH_);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // the letterbox bars
@@ -474,11 +539,17 @@ void GlRenderer::DrawScene(Engine& engine) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    culling_ = 0;
+    opaquePass_ = true;
     // Nearest first: the depth test then throws away hidden fragments before they are shaded,
     // which is most of the frame's cost on a software rasteriser.
     std::sort(opaque_.begin(), opaque_.end(), [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
     for (const MeshItem& item : opaque_) DrawMesh(item);
     DrawParticles(engine);
+    // See-through shapes keep their far side: it shows through the near one.
+    opaquePass_ = false;
+    SetCulling(false, false);
     if (!transparent_.empty()) {
         std::sort(transparent_.begin(), transparent_.end(),
                   [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
@@ -535,15 +606,9 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
     const glm::mat4 model = item.renderer->transform().localToWorld();
     const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
     const Color e = m.GetColor("_EmissionColor");
-    int surface = 0;
-    switch (m.surface) {
-        case Material::Surface::Plastic: surface = 0; break;
-        case Material::Surface::Stone: surface = 1; break;
-        case Material::Surface::Gem: surface = 2; break;
-        case Material::Surface::Skin: surface = 3; break;
-    }
-    const bool face = m.texture == "face";
-    const LitUniforms& u = UseLit(surface, item.renderer->mesh == MeshRenderer::Mesh::Cube, face);
+    const int look = LookOf(*item.renderer, item.material);
+    const bool face = (look & 1) != 0;
+    const LitUniforms& u = UseLit(look / 4, (look & 2) != 0, face);
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
@@ -554,12 +619,26 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
         glActiveTexture(GL_TEXTURE0);
     }
     const GlMeshes::Mesh& mesh = meshes_->Get(item.renderer->mesh);
+    SetCulling(opaquePass_ && mesh.closed, glm::determinant(glm::mat3(model)) < 0.0f);
     glBindVertexArray(mesh.vao);
     glDrawArrays(GL_TRIANGLES, 0, mesh.vertices);
 }
 
+void GlRenderer::SetCulling(bool cull, bool mirrored) {
+    const int want = !cull ? 0 : mirrored ? 2 : 1;
+    if (want == culling_) return;
+    if (want == 0) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        if (culling_ <= 0) glEnable(GL_CULL_FACE);
+        glFrontFace(want == 1 ? GL_CW : GL_CCW);
+    }
+    culling_ = want;
+}
+
 void GlRenderer::DrawParticles(Engine& engine) {
     const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
+    SetCulling(opaquePass_, false);
     glBindVertexArray(cube.vao);
     const LitUniforms& u = UseLit(0, false, false);
     const double now = engine.time().timePrecise();

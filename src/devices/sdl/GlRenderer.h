@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -77,6 +78,14 @@ private:
                   GLuint texture = 0);
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
     void ResizeTargets();
+    // Culls the far side of closed meshes in the opaque pass; a mirroring transform flips
+    // which side that is.
+    void SetCulling(bool cull, bool mirrored);
+    // Draws each look the scene's meshes can take (hidden prefabs included) once in each
+    // state the scene pass uses, so the driver compiles its shader variants when the scene
+    // loads instead of stalling (and allocating) mid-game.
+    void WarmUp(Engine& engine);
+    static int LookOf(const MeshRenderer& renderer, const Material* material);
 
     GLuint uiProgram_ = 0;
     GLuint faceTexture_ = 0;  // the piece's head ("face"), drawn at start-up
@@ -93,6 +102,11 @@ private:
     glm::vec3 viewDir_{0.0f, 0.0f, 1.0f};
     std::vector<MeshItem> opaque_, transparent_;
     std::vector<UiItem> ui_;
+    bool opaquePass_ = false;
+    std::string warmScene_;
+    bool warm_ = false;
+    std::uint32_t warmLooks_ = 0;  // looks already drawn in every state
+    int culling_ = -1;  // 0 off, 1 counter-clockwise front, 2 clockwise front; -1 unknown
 
     // Uniform locations, looked up once per program.
     struct LitUniforms {

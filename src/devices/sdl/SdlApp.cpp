@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -156,6 +157,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         bool snapNext = false;
 
         FrameStats stats;
+        std::size_t framesWithoutAlloc = 0;  // game events allocate; a steady frame must not
         bool paused = false;
         bool quit = false;
         auto setPaused = [&](bool on) {
@@ -278,6 +280,8 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             desktop.window->Swap();
             const auto frameEnd = Clock::now();
             const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
+            if (options.stats && !paused && engine.time().timePrecise() >= 1.0 && allocsAfter == allocsBefore)
+                ++framesWithoutAlloc;
             if (options.stats && !paused && engine.time().timePrecise() >= 1.0)
                 stats.Add(std::chrono::duration<double, std::micro>(frameEnd - frameStart).count(),
                           allocsAfter - allocsBefore);
@@ -315,7 +319,16 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
                 desktop.window->Swap();
                 bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
-            out << stats.JsonLine({{"bare_us_median", Median(bare)}, {"peak_rss_mb", PeakRssMb()}}) << "\n";
+            // The fields in the order the benchmark reads them; extras after.
+            const double withoutAlloc =
+                stats.Count() ? 100.0 * static_cast<double>(framesWithoutAlloc) / static_cast<double>(stats.Count()) : 0.0;
+            char line[320];
+            std::snprintf(line, sizeof line,
+                          "{\"frames\":%zu,\"frame_us_median\":%.2f,\"frame_us_p99\":%.2f,\"bare_us_median\":%.2f,"
+                          "\"heap_allocs_per_frame\":%.2f,\"peak_rss_mb\":%.2f,\"frames_without_alloc_pct\":%.2f}",
+                          stats.Count(), stats.MedianMicros(), stats.P99Micros(), Median(bare), stats.AllocationsPerFrame(),
+                          PeakRssMb(), withoutAlloc);
+            out << line << "\n";
         }
         trace.Close();
         exitCode = 0;
