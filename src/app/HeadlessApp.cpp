@@ -43,12 +43,7 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     engine.SetTrace(&files.trace);
     LogToTrace logToTrace(engine);
 
-    const std::string scene = hooks.setupScenes(engine, options);
-    if (!engine.HasScene(scene)) {
-        err << "shunt: no scene named '" << scene << "'\n";
-        return 2;
-    }
-    engine.LoadSceneNow(scene);
+    if (!OpenFirstScene(engine, options, hooks, err)) return 2;
 
     std::optional<AutoPlayer> autoplayer;
     if (options.autoplay) autoplayer.emplace(options.seed);

@@ -44,6 +44,16 @@ EngineOptions MakeEngineOptions(const RunOptions& options) {
     return engineOptions;
 }
 
+bool OpenFirstScene(Engine& engine, const RunOptions& options, const AppHooks& hooks, std::ostream& err) {
+    const std::string scene = hooks.setupScenes(engine, options);
+    if (!engine.HasScene(scene)) {
+        err << "shunt: no scene named '" << scene << "'\n";
+        return false;
+    }
+    engine.LoadSceneNow(scene);
+    return true;
+}
+
 LogToTrace::LogToTrace(Engine& engine) {
     Log::SetListener([&engine](LogLevel level, std::string_view text) {
         if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});

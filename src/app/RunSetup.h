@@ -23,6 +23,11 @@ bool OpenRunFiles(const RunOptions& options, RunFiles& files, std::ostream& err)
 
 EngineOptions MakeEngineOptions(const RunOptions& options);
 
+struct AppHooks;
+// Registers the scenes and loads the first one; false after one error line when the scene
+// asked for does not exist.
+bool OpenFirstScene(Engine& engine, const RunOptions& options, const AppHooks& hooks, std::ostream& err);
+
 // While alive, every developer log line also goes into the engine's trace as a `log` event.
 class LogToTrace {
 public:
