@@ -12,7 +12,7 @@
 #include "devices/headless/ScriptedInput.h"
 #include "devices/local/HouseAds.h"
 #include "devices/local/LocalGamesService.h"
-#include "platform/DesktopAppServices.h"
+#include "devices/local/DesktopAppServices.h"
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/InputScript.h"

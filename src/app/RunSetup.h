@@ -8,7 +8,7 @@
 #include "devices/headless/ScriptedInput.h"
 #include "devices/local/HouseAds.h"
 #include "devices/local/LocalGamesService.h"
-#include "platform/DesktopAppServices.h"
+#include "devices/local/DesktopAppServices.h"
 #include "platform/Engine.h"
 #include "platform/Trace.h"
 

@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+// The one identifier of the game, as the desktop entry and the store listing spell it.
+inline constexpr std::string_view kApplicationId = "io.shunt.Shunt";
+
 class AppServices {
 public:
     virtual ~AppServices();
@@ -15,4 +18,4 @@ public:
 };
 
 // The desktop implementation comes along, so whoever owns the interface can make the default.
-#include "platform/DesktopAppServices.h"
+#include "devices/local/DesktopAppServices.h"

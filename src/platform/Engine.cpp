@@ -11,6 +11,7 @@
 #include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/OfflineAdClient.h"
+#include "platform/OfflineAppServices.h"
 #include "platform/OfflineGamesService.h"
 #include "platform/PointerDispatch.h"
 #include "platform/SettingsStore.h"
@@ -411,7 +412,7 @@ AudioDevice& Engine::audio() {
 
 AppServices& Engine::app() {
     if (app_) return *app_;
-    if (!ownedApp_) ownedApp_ = std::make_unique<DesktopAppServices>();
+    if (!ownedApp_) ownedApp_ = std::make_unique<OfflineAppServices>();
     return *ownedApp_;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DesktopAppServices.h"
+#include "devices/local/DesktopAppServices.h"
 #include "platform/Engine.h"
 #include "services/ResetGameState.h"
 #include "support/FakeAdClient.h"

@@ -23,7 +23,7 @@ constexpr const char* kKey = "NotPostScore";
 
 class RecordingAppServices : public AppServices {
 public:
-    std::string identifier = "org.shunt.Shunt";
+    std::string identifier = "io.shunt.Shunt";
     std::vector<std::string> opened;
     int NetworkReachability() override { return 2; }
     bool OpenURL(std::string_view url) override {
@@ -227,15 +227,15 @@ TEST_F(GameCenterTest, RateGameOpensTheStorePageOfThisApplication) {
         const char* link;
         int warnings;
     } cases[] = {
-        {nullptr, "org.shunt.Shunt", "https://play.google.com/store/apps/details?id=org.shunt.Shunt", 0},
+        {nullptr, "io.shunt.Shunt", "https://play.google.com/store/apps/details?id=io.shunt.Shunt", 0},
         {nullptr, "com.example.game_2", "https://play.google.com/store/apps/details?id=com.example.game_2", 0},
-        {"https://store.example.org/", "org.shunt.Shunt",
-         "https://store.example.org/store/apps/details?id=org.shunt.Shunt", 0},
+        {"https://store.example.org/", "io.shunt.Shunt",
+         "https://store.example.org/store/apps/details?id=io.shunt.Shunt", 0},
         {"http://localhost:8080", "a b&c", "http://localhost:8080/store/apps/details?id=a%20b%26c", 0},
-        {"ftp://store.example.org", "org.shunt.Shunt",
-         "https://play.google.com/store/apps/details?id=org.shunt.Shunt", 1},
-        {"https://store.example.org/?ref=x", "org.shunt.Shunt",
-         "https://play.google.com/store/apps/details?id=org.shunt.Shunt", 1},
+        {"ftp://store.example.org", "io.shunt.Shunt",
+         "https://play.google.com/store/apps/details?id=io.shunt.Shunt", 1},
+        {"https://store.example.org/?ref=x", "io.shunt.Shunt",
+         "https://play.google.com/store/apps/details?id=io.shunt.Shunt", 1},
     };
     GameCenter& center = Create();
     for (const Case& c : cases) {

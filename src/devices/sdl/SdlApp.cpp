@@ -23,7 +23,7 @@
 #include "devices/sdl/SdlInput.h"
 #include "devices/sdl/SdlWindow.h"
 #include "platform/AdClient.h"
-#include "platform/DesktopAppServices.h"
+#include "devices/local/DesktopAppServices.h"
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/InputScript.h"

@@ -1,4 +1,4 @@
-#include "platform/DesktopAppServices.h"
+#include "devices/local/DesktopAppServices.h"
 
 #include <cerrno>
 #include <cstring>

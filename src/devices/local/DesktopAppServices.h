@@ -27,7 +27,7 @@ std::vector<InterfaceInfo> ListNetworkInterfaces();
 
 class DesktopAppServices : public AppServices {
 public:
-    explicit DesktopAppServices(std::string applicationId = "org.shunt.Shunt");
+    explicit DesktopAppServices(std::string applicationId = std::string(kApplicationId));
     ~DesktopAppServices() override;
     DesktopAppServices(const DesktopAppServices&) = delete;
     DesktopAppServices& operator=(const DesktopAppServices&) = delete;

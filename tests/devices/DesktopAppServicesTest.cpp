@@ -1,4 +1,4 @@
-#include "platform/DesktopAppServices.h"
+#include "devices/local/DesktopAppServices.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -81,7 +81,7 @@ TEST(DesktopAppServicesTest, OverrideReplacesTheInterfacesAndRefusesNonsense) {
 }
 
 TEST(DesktopAppServicesTest, ApplicationIdentifier) {
-    EXPECT_EQ(DesktopAppServices().ApplicationIdentifier(), "org.shunt.Shunt");
+    EXPECT_EQ(DesktopAppServices().ApplicationIdentifier(), "io.shunt.Shunt");
     EXPECT_EQ(DesktopAppServices("org.example.Other").ApplicationIdentifier(), "org.example.Other");
 }
 
