@@ -6,14 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "board/Hand.h"
-#include "board/LevelManager.h"
 #include "board/LevelUp.h"
-#include "board/Tutorial.h"
 #include "pieces/Block.h"
 #include "pieces/BlueGem.h"
 #include "pieces/ConstBlock.h"
 #include "pieces/Gem.h"
 #include "pieces/Item.h"
+#include "pieces/LevelManager.h"
 #include "pieces/MainCharacter.h"
 #include "pieces/MainCharacterHead.h"
 #include "platform/AudioSource.h"
@@ -25,6 +24,7 @@
 #include "screens/Score.h"
 #include "services/Admob.h"
 #include "services/SFX.h"
+#include "services/Tutorial.h"
 
 namespace {
 constexpr float kSecondsPerCell = 0.05f;
@@ -51,7 +51,7 @@ void AppendOnce(std::vector<int>& list, int value) {
 void GameController::Awake() { RegisterRoutine("Tuto", &GameController::Tuto); }
 
 void GameController::Start() {
-    LevelManager::SetCurrentLevelIndex(0);
+    LevelManager::SetCurrentLevelIndex(engine(), 0);
     engine().time().SetTargetFrameRate(60);
 
     const int n = CellCount();
@@ -73,7 +73,7 @@ void GameController::Start() {
     }
     if (Hand* h = hand.Get()) h->gameObject().SetActive(false);
 
-    if (SFX* sfx = SFX::Instance()) sfx->Load();
+    if (SFX* sfx = SFX::Instance(engine())) sfx->Load();
     if (AudioSource* audio = OwnAudio())
         if (audio->clip) audio->clip->LoadAudioData(engine());
 }
@@ -100,7 +100,7 @@ void GameController::OnSwipe(SwipeDirection direction) {
         if (engine().Tracing())
             engine().TraceEvent("swipe", {{"dir", std::string(SwipeDirectionName(direction))}, {"result", result}});
     };
-    if (!isReady || LevelUp::isRun) {
+    if (!isReady || LevelUp::isRun(engine())) {
         traceSwipe("closed");
         return;
     }
@@ -214,7 +214,7 @@ void GameController::MoveCharater(int step, int count, int limit) {
 
 void GameController::OnMoveComplete() {
     if (!mainCharacter->touchedItem)
-        if (SFX* sfx = SFX::Instance()) sfx->Move();
+        if (SFX* sfx = SFX::Instance(engine())) sfx->Move();
     StartRoutine(CheckResult(), "CheckResult");
 }
 
@@ -245,7 +245,7 @@ bool GameController::CheckMatch() {
     }
     if (cells.empty()) return false;
 
-    if (SFX* sfx = SFX::Instance()) sfx->Pop();
+    if (SFX* sfx = SFX::Instance(engine())) sfx->Pop();
     std::vector<int> fixed;
     for (int a : cells) {
         Block* block = blocks[static_cast<std::size_t>(a)].Get();
@@ -256,7 +256,7 @@ bool GameController::CheckMatch() {
         }
         block->Explode();
         blocks[static_cast<std::size_t>(a)] = nullptr;
-        if (!Tutorial::isTuto) StartRoutine(GenerateItem(a, wasFixed));
+        if (!Tutorial::isTuto(engine())) StartRoutine(GenerateItem(a, wasFixed));
         AppendOnce(listExplode, a);
     }
     if (engine().Tracing())
@@ -268,8 +268,8 @@ Routine GameController::CheckResult() {
     if (CheckMatch()) co_await WaitForSeconds{kExplosionWait};
     co_await WaitForEndOfFrame{};
 
-    if (!Tutorial::isTuto) {
-        co_await GenerateBlock(LevelManager::CurrentLevel().rate);
+    if (!Tutorial::isTuto(engine())) {
+        co_await GenerateBlock(LevelManager::CurrentLevel(engine()).rate);
         if (CheckMatch()) co_await WaitForSeconds{kExplosionWait};
         co_await WaitForEndOfFrame{};
     }
@@ -292,7 +292,7 @@ Routine GameController::CheckResult() {
 // ---- spawning -----------------------------------------------------------------------------
 
 Routine GameController::GenerateBlock(float rate) {
-    while (LevelUp::isRun) co_await WaitForEndOfFrame{};
+    while (LevelUp::isRun(engine())) co_await WaitForEndOfFrame{};
 
     const int piece = mainCharacter->blockIndex;
     RemoveFirst(listConstBlock, piece);
@@ -335,7 +335,7 @@ Routine GameController::GenerateBlock(float rate) {
 
             if (cell >= 0) {
                 Block* prefab = blockPrefabs[static_cast<std::size_t>(cell)].Get();
-                if (random.Range(0.0f, 1.0f) < LevelManager::CurrentLevel().blockRate) {
+                if (random.Range(0.0f, 1.0f) < LevelManager::CurrentLevel(engine()).blockRate) {
                     prefab = constBlockPrefab.Get();
                     ++constBlockCount;
                 }
@@ -439,7 +439,7 @@ Routine GameController::OnContinue() {
     Tween::MoveTo(piece, p, TweenOptions{.duration = 1.0f});
     co_await WaitForSeconds{0.75f};
 
-    if (SFX* sfx = SFX::Instance()) sfx->Explosion();
+    if (SFX* sfx = SFX::Instance(engine())) sfx->Explosion();
     co_await WaitForSeconds{0.25f};
 
     const int n = nRow;
@@ -563,7 +563,7 @@ std::string GameController::BoardString() const {
 }
 
 bool GameController::VideoReady() const {
-    const Admob* ads = Admob::Instance();
+    const Admob* ads = Admob::Instance(engine());
     return ads != nullptr && ads->IsVideoLoaded();
 }
 
@@ -574,7 +574,7 @@ void GameController::TraceBoard() {
     const Score* score = scoreUI.Get();
     engine().TraceEvent("board", {{"cells", BoardString()},
                                   {"score", score ? score->Value() : 0},
-                                  {"level", LevelManager::CurrentLevelIndex()}});
+                                  {"level", LevelManager::CurrentLevelIndex(engine())}});
 }
 
 void GameController::TraceDecision(const char* result) {

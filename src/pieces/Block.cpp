@@ -1,7 +1,6 @@
 #include "pieces/Block.h"
 
-#include "board/LevelManager.h"
-#include "board/LevelUp.h"
+#include "pieces/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/MathUtil.h"
 #include "platform/MeshRenderer.h"
@@ -57,7 +56,7 @@ void Block::SetBlink(const DrivenMaterial& driven, Color c) const {
 void Block::WearLevelMaterial() {
     if (mats.empty()) return;
     const int n = static_cast<int>(mats.size());
-    int i = LevelManager::CurrentLevelIndex() % n;
+    int i = LevelManager::CurrentLevelIndex(engine()) % n;
     if (i < 0) i += n;
     if (MeshRenderer* r = Renderer()) r->SetSharedMaterial(mats[static_cast<std::size_t>(i)]);
 }
@@ -68,12 +67,12 @@ void Block::Start() {
     WearLevelMaterial();
     for (const Ref<ParticleSystem>& p : particles)
         if (ParticleSystem* ps = p.Get()) ps->gameObject().SetActive(false);
-    if (isDynamic) levelUpBinding_ = LevelUp::onLevelUp.Bind(this, &Block::OnLevelUp);
+    if (isDynamic) levelUpBinding_ = LevelManager::onLevelUp(engine()).Bind(this, &Block::OnLevelUp);
 }
 
 void Block::OnDestroy() {
     if (levelUpBinding_ != 0) {
-        LevelUp::onLevelUp.Unbind(levelUpBinding_);
+        LevelManager::onLevelUp(engine()).Unbind(levelUpBinding_);
         levelUpBinding_ = 0;
     }
 }

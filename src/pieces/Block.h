@@ -43,7 +43,7 @@ public:
     // Starts ExplodeAndDestroy on the block itself.
     void Explode();
     Routine ExplodeAndDestroy();
-    // Handler of LevelUp::onLevelUp; the level value is not needed.
+    // Handler of LevelUp::onLevelUp (kept in LevelManager); the level value is not needed.
     void OnLevelUp(int level);
     Routine LevelUpAnim();
 

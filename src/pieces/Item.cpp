@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "board/LevelManager.h"
+#include "pieces/LevelManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
@@ -33,7 +33,8 @@ void Item::OnTriggerEnter(Collider& other) {
     if (counter) counter->SetValue(counter->Value() + kScore);
     const int now = counter ? counter->Value() : 0;
     // A pickup that reaches the next level stays quiet: the level-up is heard instead.
-    if (LevelManager::AtLastLevel() || !LevelManager::HasCurrentLevel() || now < LevelManager::CurrentLevel().score)
+    Engine& game = engine();
+    if (LevelManager::AtLastLevel(game) || !LevelManager::HasCurrentLevel(game) || now < LevelManager::CurrentLevel(game).score)
         if (AudioSource* audio = gameObject().GetComponent<AudioSource>()) audio->Play();
     if (engine().Tracing())
         engine().TraceEvent("collect", {{"kind", "item"}, {"by", std::string(by.tag())}, {"score", now}});

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,8 +52,27 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine the program runs; the most recently created one that is still alive.
-    static Engine* Current();
+    // ---- per-engine state ------------------------------------------------------------------
+    // This engine's one T, made on first use (from the engine when T takes one, else default)
+    // and destroyed with the engine, after its scene, newest first. What a game keeps across
+    // its scenes lives here (the services' instances, the current level, the tutorial flag),
+    // so two engines in one process share nothing.
+    template <class T>
+    T& State() {
+        for (const StateEntry& s : states_)
+            if (s.key == &kStateKey<T>) return *static_cast<T*>(s.object.get());
+        T* made;
+        if constexpr (std::is_constructible_v<T, Engine&>)
+            made = new T(*this);
+        else
+            made = new T();
+        states_.push_back(StateEntry{&kStateKey<T>, StatePtr(made, [](void* p) { delete static_cast<T*>(p); })});
+        return *made;
+    }
+
+    // The table the handles of this engine's objects resolve through.
+    ObjectSlots& slots() { return slots_; }
+    const ObjectSlots& slots() const { return slots_; }
 
     // ---- scene objects --------------------------------------------------------------------
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -156,10 +176,20 @@ private:
     void BuildScene(const std::string& path);
     Component& CorrespondingComponent(const Component& original, GameObject& copy);
 
+    template <class T>
+    static constexpr char kStateKey = 0;  // one address per type: the registry's key
+    using StatePtr = std::unique_ptr<void, void (*)(void*)>;
+    struct StateEntry {
+        const void* key;
+        StatePtr object;
+    };
+
     EngineOptions options_;
     std::filesystem::path dataDir_;
     bool ownsDataDir_ = false;
-    Engine* previousCurrent_ = nullptr;
+    // First: every object gives its slot back when it goes, and states outlive the scene.
+    ObjectSlots slots_;
+    std::vector<StateEntry> states_;
 
     Time time_;
     Random random_;

@@ -3,7 +3,10 @@
 #include "platform/Engine.h"
 
 namespace {
-std::uint32_t g_playbacks = 0;
+// Playbacks started so far in one engine: each gets a seed of its own.
+struct ParticlePlaybacks {
+    std::uint32_t count = 0;
+};
 
 // Spreads consecutive counter values over the whole range, so neighbouring playbacks do
 // not get similar directions (the 32-bit finaliser of MurmurHash3).
@@ -30,7 +33,7 @@ void ParticleSystem::Update() {
     const std::int64_t frame = engine().time().frameCount();
     if (lastUpdateFrame_ < 0 || lastUpdateFrame_ + 1 != frame) {
         playStartTime_ = engine().time().timePrecise();
-        seed_ = Mix(++g_playbacks);
+        seed_ = Mix(++engine().State<ParticlePlaybacks>().count);
     }
     lastUpdateFrame_ = frame;
 }

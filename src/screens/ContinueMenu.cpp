@@ -11,14 +11,14 @@
 
 void ContinueMenu::Start() {
     scale = transform().lossyScale();
-    if (Admob* admob = Admob::Instance()) {
+    if (Admob* admob = Admob::Instance(engine())) {
         admob->OnVideoCompleted.Bind(this, &ContinueMenu::OnVideoCompleted);
         admob->OnVideoClose.Bind(this, &ContinueMenu::OnVideoClose);
     }
 }
 
 void ContinueMenu::OnDestroy() {
-    if (Admob* admob = Admob::Instance()) {
+    if (Admob* admob = Admob::Instance(engine())) {
         admob->OnVideoCompleted.Unbind(this, &ContinueMenu::OnVideoCompleted);
         admob->OnVideoClose.Unbind(this, &ContinueMenu::OnVideoClose);
     }
@@ -42,7 +42,7 @@ void ContinueMenu::Update() {
     t -= engine().time().deltaTime();
     if (t < static_cast<float>(tInt)) {
         --tInt;
-        if (SFX* sfx = SFX::Instance()) sfx->Alert();
+        if (SFX* sfx = SFX::Instance(engine())) sfx->Alert();
     }
     if (Text* label = text.Get()) label->SetText(std::to_string(Mathf::RoundToInt(t)));
     if (t <= 0.0f) {
@@ -52,7 +52,7 @@ void ContinueMenu::Update() {
 }
 
 void ContinueMenu::Continue() {
-    Admob* admob = Admob::Instance();
+    Admob* admob = Admob::Instance(engine());
     if (admob == nullptr || !admob->IsVideoLoaded()) return;
     engine().time().SetTimeScale(0.0f);
     admob->ShowVideo();

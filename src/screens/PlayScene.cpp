@@ -1,11 +1,11 @@
 #include "screens/PlayScene.h"
 
 #include "board/GameController.h"
-#include "board/LevelManager.h"
-#include "board/Tutorial.h"
+#include "pieces/LevelManager.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "services/Admob.h"
+#include "services/Tutorial.h"
 
 namespace {
 constexpr float kSlideSpeed = 25.0f;  // world units per second
@@ -13,7 +13,7 @@ constexpr float kAboveHeight = 42.0f;
 constexpr float kAdChance = 0.3f;
 }  // namespace
 
-void PlayScene::Awake() { Tutorial::isTuto = false; }
+void PlayScene::Awake() { Tutorial::isTuto(engine()) = false; }
 
 void PlayScene::Start() {
     posTarget = transform().position();
@@ -62,8 +62,8 @@ Routine PlayScene::GoMM(bool showad) {
         co_await WaitForEndOfFrame{};
     }
     if (showad)
-        if (Admob* admob = Admob::Instance()) admob->ShowInterstitial();
+        if (Admob* admob = Admob::Instance(engine())) admob->ShowInterstitial();
     if (Camera* camera = Camera::main(engine())) camera->transform().SetPosition(posStart);
-    LevelManager::SetCurrentLevelIndex(0);
+    LevelManager::SetCurrentLevelIndex(engine(), 0);
     engine().LoadScene("Scenes/MainMenu");
 }

@@ -1,11 +1,11 @@
 #include "screens/StartGameButton.h"
 
 #include "board/GameController.h"
-#include "board/LevelManager.h"
-#include "board/Tutorial.h"
+#include "pieces/LevelManager.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "services/Tutorial.h"
 
 namespace {
 constexpr float kSlideSpeed = 25.0f;  // world units per second
@@ -56,7 +56,7 @@ Routine StartGameButton::GotoGame() {
         camera->transform().SetPosition(p);
         co_await WaitForEndOfFrame{};
     }
-    Tutorial::isTuto = false;
-    LevelManager::SetCurrentLevelIndex(0);
+    Tutorial::isTuto(engine()) = false;
+    LevelManager::SetCurrentLevelIndex(engine(), 0);
     engine().LoadScene("Scenes/Play");
 }

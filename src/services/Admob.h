@@ -3,8 +3,8 @@
 // shown on some returns to the menu, and the rewarded video behind the continue offer.
 //
 // The banner, the interstitial and the rewarded-video object are shared by every Admob
-// component (the live one and a duplicate a later scene brings); the two events belong to
-// the live one, reached through Instance(). The interstitial and the video are only loaded
+// component of an engine (the live one and a duplicate a later scene brings); the two events
+// belong to the live one, reached through Instance(). The interstitial and the video are only loaded
 // over a local-area network; the waits count real time, so they go on while the game is
 // paused for the video.
 #include <array>
@@ -58,10 +58,6 @@ public:
     // The ad network's rewarded notification.
     void HandleRewardBasedVideoRewarded(const void* sender, const AdReward& reward);
 
-    // The shared ad objects back to none (the test fixtures; the live Admob's teardown does
-    // this in a run).
-    static void ResetForTests();
-
 protected:
     bool IsReInit() override { return true; }
     virtual void ProcessReward(RewardEvent e);
@@ -85,7 +81,11 @@ private:
     bool OnLocalAreaNetwork();
     void TraceAd(const char* what);
 
-    static inline std::shared_ptr<BannerView> bannerView;
-    static inline std::shared_ptr<InterstitialAd> interstitial;
-    static inline RewardBasedVideoAd* rewardBasedVideo = nullptr;
+    // The ad objects every Admob of one engine shares, kept in the engine.
+    struct AdObjects {
+        std::shared_ptr<BannerView> bannerView;
+        std::shared_ptr<InterstitialAd> interstitial;
+        RewardBasedVideoAd* rewardBasedVideo = nullptr;
+    };
+    AdObjects& Shared() const { return engine().State<AdObjects>(); }
 };

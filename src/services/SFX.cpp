@@ -1,6 +1,7 @@
 #include "services/SFX.h"
 
-#include "board/Tutorial.h"
+#include "platform/GameObject.h"
+#include "services/Tutorial.h"
 
 void SFX::Awake() {
     Singleton<SFX>::Awake();
@@ -13,15 +14,15 @@ void SFX::Awake() {
 void SFX::Start() { audio = Ref<AudioSource>(gameObject().GetComponent<AudioSource>()); }
 
 void SFX::Move() {
-    if (Tutorial::isTuto) return;
+    if (Tutorial::isTuto(engine())) return;
     Play(sfxMove);
 }
 void SFX::Pop() {
-    if (Tutorial::isTuto) return;
+    if (Tutorial::isTuto(engine())) return;
     Play(sfxPop);
 }
 void SFX::Score() {
-    if (Tutorial::isTuto) return;
+    if (Tutorial::isTuto(engine())) return;
     Play(sfxScore);
 }
 void SFX::One() { Play(sfxOne); }
@@ -30,11 +31,11 @@ void SFX::Three() { Play(sfxThree); }
 void SFX::Go() { Play(sfxGo); }
 void SFX::GameOver() { Play(sfxGameOver); }
 void SFX::Explosion() {
-    if (Tutorial::isTuto) return;
+    if (Tutorial::isTuto(engine())) return;
     Play(sfxExplosion);
 }
 void SFX::Alert() {
-    if (Tutorial::isTuto) return;
+    if (Tutorial::isTuto(engine())) return;
     Play(sfxAlert);
 }
 

@@ -13,15 +13,14 @@
 
 #include "board/GameController.h"
 #include "board/Hand.h"
-#include "board/LevelManager.h"
 #include "board/LevelUp.h"
-#include "board/Tutorial.h"
 #include "devices/headless/RecordingAudio.h"
 #include "pieces/Block.h"
 #include "pieces/BlueGem.h"
 #include "pieces/ConstBlock.h"
 #include "pieces/Gem.h"
 #include "pieces/Item.h"
+#include "pieces/LevelManager.h"
 #include "pieces/MainCharacter.h"
 #include "pieces/MainCharacterHead.h"
 #include "platform/AudioSource.h"
@@ -35,6 +34,7 @@
 #include "screens/Score.h"
 #include "services/Admob.h"
 #include "services/SFX.h"
+#include "services/Tutorial.h"
 #include "support/Recorder.h"
 
 struct BoardOptions {
@@ -45,17 +45,7 @@ struct BoardOptions {
 
 class BoardTest : public ::testing::Test {
 protected:
-    static void ResetProgramState() {
-        LevelManager::ResetForTests();
-        LevelUp::ResetForTests();
-        Tutorial::ResetForTests();
-        Singleton<SFX>::ResetForTests();
-        Singleton<Admob>::ResetForTests();
-        SaveGame::ResetForTests();
-    }
-
     void SetUp() override {
-        ResetProgramState();
         Log::SetQuiet(true);
         engine = std::make_unique<Engine>();
         engine->SetAudioDevice(&audio);
@@ -69,7 +59,6 @@ protected:
         engine->SetTrace(nullptr);
         trace.Close();
         engine.reset();
-        ResetProgramState();
     }
 
     // Builds the scene and runs the first frame, so every start step has run.

@@ -16,14 +16,14 @@ class GameControllerStartTest : public BoardTest, public ::testing::WithParamInt
 
 TEST_P(GameControllerStartTest, BuildsTheBoardFromTheTemplates) {
     const StartCase c = GetParam();
-    LevelManager::SetCurrentLevelIndex(5);  // a previous game left the level behind
+    LevelManager::SetCurrentLevelIndex(*engine, 5);  // a previous game left the level behind
     Build({.cells = c.cells, .continueMenu = true, .hand = true});
     GameController& g = *controller;
 
     EXPECT_EQ(g.nRow, c.nRow);
     EXPECT_EQ(piece->blockIndex, c.startCell);
-    EXPECT_EQ(LevelManager::CurrentLevelIndex(), 0);
-    EXPECT_EQ(LevelManager::CurrentLevel().score, 10);
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(*engine), 0);
+    EXPECT_EQ(LevelManager::CurrentLevel(*engine).score, 10);
     EXPECT_EQ(engine->time().targetFrameRate(), 60);
     ASSERT_EQ(g.blocks.size(), static_cast<std::size_t>(c.cells));
     ASSERT_EQ(g.positionOrigins.size(), static_cast<std::size_t>(c.cells));

@@ -6,8 +6,6 @@
 
 namespace {
 struct CameraColorFixture : ::testing::Test {
-    void SetUp() override { CameraColor::ResetForTests(); }
-    void TearDown() override { CameraColor::ResetForTests(); }
     static Camera& MakeCamera(Engine& e, Color background) {
         GameObject& o = e.CreateObject("camera");
         Camera& cam = o.AddComponent<Camera>();
@@ -39,7 +37,7 @@ TEST_F(CameraColorFixture, TheSharedColourCarriesIntoTheNextSceneCamera) {
     StepFrames(engine, 30);
     engine.LoadScene("Scenes/B");
     StepFrames(engine, 1);  // the load happens at the end of this frame
-    const Color drifted = CameraColor::color;
+    const Color drifted = CameraColor::color(engine);
     StepFrames(engine, 1);  // the new camera starts from the shared colour, one step on
     const Color now = engine.FindObjectOfType<Camera>()->backgroundColor;
     EXPECT_NEAR(now.r, drifted.r, 0.0101f);

@@ -10,7 +10,6 @@
 #include "platform/Text.h"
 #include "screens/ScreenTestKit.h"
 #include "services/Admob.h"
-#include "services/ResetGameState.h"
 #include "services/SFX.h"
 #include "support/FakeAdClient.h"
 
@@ -19,7 +18,6 @@ namespace {
 class ContinueMenuTest : public ::testing::Test {
 protected:
     ContinueMenuTest() {
-        ResetGameState();
         engine.SetAudioDevice(&audio);
         engine.SetAdClient(&ads);
         engine.RegisterScene("Scenes/Offer", [this](Engine& e) {
@@ -43,7 +41,6 @@ protected:
         ticksBefore = Ticks();
         menu->oncomplete.Bind([this](bool complete) { outcomes.push_back(complete); });
     }
-    ~ContinueMenuTest() override { ResetGameState(); }
 
     int Ticks() const {
         int n = 0;

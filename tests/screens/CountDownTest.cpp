@@ -10,7 +10,6 @@
 #include "platform/Engine.h"
 #include "platform/Text.h"
 #include "screens/ScreenTestKit.h"
-#include "services/ResetGameState.h"
 #include "services/SFX.h"
 
 namespace {
@@ -18,7 +17,6 @@ namespace {
 class CountDownTest : public ::testing::Test {
 protected:
     CountDownTest() {
-        ResetGameState();
         engine.SetAudioDevice(&audio);
         engine.RegisterScene("Scenes/Count", [this](Engine& e) {
             GameObject& sound = e.CreateObject("SFX");
@@ -39,7 +37,6 @@ protected:
         countDown->onDone.Bind([this] { doneAt.push_back(engine.time().timePrecise()); });
         swipe->onSwipe.Bind([this](SwipeDirection) { swipes.push_back(engine.time().timePrecise()); });
     }
-    ~CountDownTest() override { ResetGameState(); }
 
     RecordingAudio audio;
     Engine engine;

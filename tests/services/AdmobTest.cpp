@@ -7,7 +7,6 @@
 
 #include "devices/local/DesktopAppServices.h"
 #include "platform/Engine.h"
-#include "services/ResetGameState.h"
 #include "support/FakeAdClient.h"
 #include "support/Recorder.h"
 
@@ -19,7 +18,6 @@ constexpr double kFrame = 1.0 / 60.0;
 class AdmobTest : public ::testing::Test {
 protected:
     AdmobTest() {
-        ResetGameState();
         engine.SetAdClient(&ads);
         engine.SetAppServices(&app);
         app.OverrideReachability(2);
@@ -28,7 +26,6 @@ protected:
         engine.RegisterScene("Scenes/NoBanner", [](Engine& e) { e.CreateObject("Admob").AddComponent<Admob>(); });
         engine.RegisterScene("Scenes/Empty", [](Engine&) {});
     }
-    ~AdmobTest() override { ResetGameState(); }
 
     // Steps until `done` holds after a frame; returns the real time then (-1: never).
     template <class F>
@@ -43,7 +40,7 @@ protected:
     Admob& Live() {
         engine.LoadSceneNow("Scenes/NoBanner");
         StepFrames(engine, 1);
-        return *Admob::Instance();
+        return *Admob::Instance(engine);
     }
 
     FakeAdClient ads;
@@ -92,7 +89,7 @@ TEST_F(AdmobTest, ABannerIsMadeOnceAtTheBottomAndEveryRequestNamesTheTestDevices
     const std::vector<std::string> devices(Admob::kTestDevices.begin(), Admob::kTestDevices.end());
     ASSERT_EQ(banner.loads.size(), 1u);
     EXPECT_EQ(banner.loads[0], devices);
-    Admob::Instance()->ShowBanner();
+    Admob::Instance(engine)->ShowBanner();
     EXPECT_EQ(ads.banners.size(), 1u);
     EXPECT_EQ(banner.loads.size(), 1u);
 }
@@ -235,7 +232,7 @@ TEST_F(AdmobTest, FailuresReloadQuietlyAndLeavingTheAppIsOnlyLogged) {
 TEST_F(AdmobTest, ADuplicateAppliesItsBannerAndGoesWhileTheLiveOneKeepsItsListeners) {
     engine.LoadSceneNow("Scenes/WithBanner");
     StepFrames(engine, 1);
-    Admob* live = Admob::Instance();
+    Admob* live = Admob::Instance(engine);
     int completions = 0;
     live->OnVideoCompleted.Bind([&](Component*, const RewardEvent&) { ++completions; });
     ASSERT_EQ(ads.banners.size(), 1u);
@@ -249,7 +246,7 @@ TEST_F(AdmobTest, ADuplicateAppliesItsBannerAndGoesWhileTheLiveOneKeepsItsListen
     EXPECT_FALSE(ads.banners[0]->destroyed);
     EXPECT_EQ(ads.banners.size(), 1u);
     EXPECT_EQ(engine.FindObjectsOfType<Admob>(), std::vector<Admob*>{live});
-    EXPECT_EQ(Admob::Instance(), live);
+    EXPECT_EQ(Admob::Instance(engine), live);
     EXPECT_EQ(ads.video.Subscribers(), 4u);  // registered once, and the duplicate's end kept them
     EXPECT_EQ(ads.interstitials.size(), 0u);
 
@@ -265,7 +262,7 @@ TEST_F(AdmobTest, ADuplicateAppliesItsBannerAndGoesWhileTheLiveOneKeepsItsListen
 TEST_F(AdmobTest, TearingDownTheLiveOneReleasesTheAdsAndStopsItsRoutines) {
     engine.LoadSceneNow("Scenes/WithBanner");
     StepUntil([&] { return ads.InterstitialLoads() == 1; });
-    Admob* live = Admob::Instance();
+    Admob* live = Admob::Instance(engine);
     engine.DestroyImmediate(live->gameObject());
     EXPECT_TRUE(ads.banners[0]->destroyed);
     EXPECT_TRUE(ads.LastInterstitial()->destroyed);
