@@ -5,7 +5,7 @@
 #include "alloc/AllocCounter.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
-#include "devices/sdl/SdlApp.h"
+#include "app/SdlApp.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "scenes/GameScenes.h"

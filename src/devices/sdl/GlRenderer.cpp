@@ -318,6 +318,16 @@ View CameraView(Engine& engine) {
 }
 }  // namespace
 
+void GlRenderer::Finish() { glFinish(); }
+
+void GlRenderer::DrawBare() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
+}
+
 glm::quat GlRenderer::IsometricRotation() { return Transform::QuatFromEuler(Vector3(30.0f, 45.0f, 0.0f)); }
 
 glm::mat4 GlRenderer::ViewProjection(Engine& engine) {

@@ -46,6 +46,10 @@ public:
     int Samples() const { return samples_; }
 
     void Draw(Engine& engine) override;
+    // Waits until the frame is drawn (timing and screenshots; an offscreen swap does not flush).
+    void Finish();
+    // A frame with nothing in it, finished: what a game frame is measured against.
+    void DrawBare();
     void SetPausedOverlay(bool shown) { paused_ = shown; }
 
     // The finished frame as rows of RGBA, top row first; call after Draw, before the swap.
