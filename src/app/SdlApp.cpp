@@ -31,6 +31,7 @@
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
+#include "scenes/PlaySceneData.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -71,9 +72,9 @@ struct Desktop {
 // after the engine drew it.
 class WindowedDevices : public FrameDevices {
 public:
-    WindowedDevices(Desktop& desktop, SdlAudio& audio, SettingsStore& settings, const RunOptions& options,
+    WindowedDevices(Engine& engine, Desktop& desktop, SdlAudio& audio, SettingsStore& settings, const RunOptions& options,
                     bool scripted, std::ostream& out, std::ostream& err)
-        : desktop_(desktop), audio_(audio), settings_(settings), out_(out), err_(err), scripted_(scripted),
+        : engine_(engine), desktop_(desktop), audio_(audio), settings_(settings), out_(out), err_(err), scripted_(scripted),
           offscreen_(SdlWindow::Offscreen()), shots_(options.screenshots), stats_(options.stats) {
         std::sort(shots_.begin(), shots_.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
         soundVolume_ = std::clamp(settings.GetInt("sound_volume", 100), 0, 100);
@@ -169,7 +170,7 @@ private:
     void SetPaused(bool on) {
         if (on == paused_) return;
         paused_ = on;
-        desktop_.renderer->SetPausedOverlay(on);
+        if (GameObject* overlay = engine_.Find(PlaySceneData::kPausedOverlay)) overlay->SetActive(on);
         if (on)
             audio_.PauseAll();
         else
@@ -196,6 +197,7 @@ private:
             out_ << "shunt: saved " << file.string() << "\n";
     }
 
+    Engine& engine_;
     Desktop& desktop_;
     SdlAudio& audio_;
     SettingsStore& settings_;
@@ -280,7 +282,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         std::optional<AutoPlayer> autoplayer;
         if (options.autoplay) autoplayer.emplace(options.seed);
 
-        WindowedDevices devices(desktop, audio, settings, options, script.has_value(), out, err);
+        WindowedDevices devices(engine, desktop, audio, settings, options, script.has_value(), out, err);
         FrameLoop loop(engine, devices, script ? &*script : nullptr, autoplayer ? &*autoplayer : nullptr);
 
         FrameStats stats;
@@ -338,7 +340,6 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             // The same window with nothing in it: what the game's frame is measured against.
             std::vector<double> bare;
             bare.reserve(120);
-            desktop.renderer->SetPausedOverlay(false);
             for (int i = 0; i < 120; ++i) {
                 const auto t0 = Clock::now();
                 desktop.renderer->DrawBare();
