@@ -2,11 +2,6 @@
 
 #include "platform/Time.h"
 
-namespace {
-// Fixed steps add up a hair below a whole second (60 × 1/60 is not exactly 1).
-constexpr double kTimeEpsilon = 1e-6;
-}  // namespace
-
 // The clock is the engine's, which outlives every routine its components run.
 Routine CoroutineUtilities::WaitForRealTime(const Time& clock, float delay) {
     if (delay <= 0.0f) co_return;
