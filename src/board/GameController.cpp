@@ -15,13 +15,11 @@
 #include "pieces/LevelManager.h"
 #include "pieces/MainCharacter.h"
 #include "pieces/MainCharacterHead.h"
+#include "pieces/ScoreCounter.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/MathUtil.h"
 #include "platform/TweenRunner.h"
-#include "screens/ContinueMenu.h"
-#include "screens/GameOver.h"
-#include "screens/Score.h"
 #include "services/Admob.h"
 #include "services/SFX.h"
 #include "services/Tutorial.h"
@@ -67,20 +65,12 @@ void GameController::Start() {
     nRow = Mathf::RoundToInt(std::sqrt(static_cast<float>(n)));
     mainCharacter->blockIndex = n / 2;
 
-    if (ContinueMenu* menu = continueMenu.Get()) {
-        menu->gameObject().SetActive(false);
-        menu->oncomplete.Bind(this, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
-    }
+    onContinueClosed.Raise();
     if (Hand* h = hand.Get()) h->gameObject().SetActive(false);
 
     if (SFX* sfx = SFX::Instance(engine())) sfx->Load();
     if (AudioSource* audio = OwnAudio())
         if (audio->clip) audio->clip->LoadAudioData(engine());
-}
-
-void GameController::OnDestroy() {
-    if (ContinueMenu* menu = continueMenu.Get())
-        menu->oncomplete.Unbind(this, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
 }
 
 // ---- game start ---------------------------------------------------------------------------
@@ -285,7 +275,7 @@ Routine GameController::CheckResult() {
         TraceDecision("offer");
         ++continueCount;
         if (AudioSource* audio = OwnAudio()) audio->Pause();
-        continueMenu->Show();
+        onContinueOffer.Raise();
     }
 }
 
@@ -429,7 +419,7 @@ void GameController::GameOver() { StartRoutine(OnGameOver(), "OnGameOver"); }
 
 Routine GameController::OnContinue() {
     co_await WaitForEndOfFrame{};
-    if (ContinueMenu* menu = continueMenu.Get()) menu->Hide();
+    onContinueClosed.Raise();
     co_await WaitForSeconds{0.5f};
 
     if (AudioSource* audio = OwnAudio()) audio->UnPause();
@@ -467,13 +457,11 @@ Routine GameController::OnContinue() {
 
 Routine GameController::OnGameOver() {
     co_await WaitForEndOfFrame{};
-    if (ContinueMenu* menu = continueMenu.Get()) menu->Hide();
+    onContinueClosed.Raise();
     co_await WaitForSeconds{0.75f};
 
-    scoreUI->Post();
+    onGameOver.Raise();
     if (AudioSource* audio = OwnAudio()) audio->Stop();
-    ::GameOver& panel = *gameOver;
-    panel.StartRoutine(panel.CrtShow(), "CrtShow");
 }
 
 // ---- tutorial -----------------------------------------------------------------------------
@@ -571,7 +559,7 @@ AudioSource* GameController::OwnAudio() const { return gameObject().GetComponent
 
 void GameController::TraceBoard() {
     if (!engine().Tracing()) return;
-    const Score* score = scoreUI.Get();
+    const ScoreCounter* score = scoreUI.Get();
     engine().TraceEvent("board", {{"cells", BoardString()},
                                   {"score", score ? score->Value() : 0},
                                   {"level", LevelManager::CurrentLevelIndex(engine())}});

@@ -1,10 +1,10 @@
 #include "board/LevelUp.h"
 
+#include "pieces/ScoreCounter.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/Text.h"
 #include "platform/TweenRunner.h"
-#include "screens/Score.h"
 
 void LevelUp::Start() {
     audio = Ref<AudioSource>(gameObject().GetComponent<AudioSource>());
@@ -14,7 +14,7 @@ void LevelUp::Start() {
 }
 
 void LevelUp::Update() {
-    const Score* watched = score.Get();
+    const ScoreCounter* watched = score.Get();
     Engine& game = engine();
     if (!watched || !LevelManager::HasCurrentLevel(game) || LevelManager::AtLastLevel(game)) return;
     if (watched->Value() < LevelManager::CurrentLevel(game).score) return;

@@ -14,7 +14,7 @@
 
 class AudioSource;
 class Engine;
-class Score;
+class ScoreCounter;
 class Text;
 
 class LevelUp : public Component {
@@ -30,7 +30,7 @@ public:
     static bool& isRun(Engine& engine);
 
     // Set in the scene: the counter whose score is watched.
-    Ref<Score> score;
+    Ref<ScoreCounter> score;
 
     void Start() override;
     void Update() override;

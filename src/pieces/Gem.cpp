@@ -3,11 +3,11 @@
 #include <string>
 
 #include "pieces/LevelManager.h"
+#include "pieces/ScoreCounter.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/TweenRunner.h"
-#include "screens/Score.h"
 #include "services/SaveGame.h"
 
 void Gem::StartSpin(GameObject& spinner) {
@@ -27,7 +27,7 @@ void Gem::Collect(const Collider& other, int points, int gems, const char* kind)
     if (!by.CompareTag("Character") && !by.CompareTag("Block")) return;
     collected_ = true;
 
-    Score* counter = score.Get();
+    ScoreCounter* counter = score.Get();
     if (counter) counter->SetValue(counter->Value() + points);
     if (gems != 0) SaveGame::SetGem(engine(), SaveGame::Gem(engine()) + gems);
     const int now = counter ? counter->Value() : 0;

@@ -28,6 +28,14 @@
 
 namespace PlaySceneData {
 namespace {
+// Calls the method while its component lives; a no-op afterwards.
+template <class T>
+auto WhileAlive(T& target, void (T::*method)()) {
+    return [ref = Ref<T>(&target), method] {
+        if (T* t = ref.Get()) (t->*method)();
+    };
+}
+
 GameObject& Label(Engine& engine, const char* name, const char* words, Vector3 at, float size,
                   GameObject* parent = nullptr) {
     GameObject& o = engine.CreateObject(name, parent);
@@ -107,9 +115,7 @@ void Build(Engine& engine) {
 
     Board board = AddBoard(engine);
     GameController& controller = *board.controller;
-    controller.continueMenu = Ref<ContinueMenu>(&offer);
-    controller.gameOver = Ref<::GameOver>(&gameOver);
-    controller.scoreUI = Ref<Score>(&score);
+    ConnectScreens(controller, &offer, gameOver, score);
     // The pickup templates pay into this scene's counter.
     controller.itemPrefabs->score = Ref<Score>(&score);
     controller.gemPrefabs->score = Ref<Score>(&score);
@@ -143,5 +149,20 @@ void Build(Engine& engine) {
     hint.GetComponent<Text>()->SetBold(false);
     hint.GetComponent<Text>()->color = Color{0.85f, 0.87f, 0.95f, 1.0f};
     paused.SetActive(false);
+}
+
+void ConnectScreens(GameController& controller, ContinueMenu* offer, GameOver& gameOver, Score& score) {
+    controller.scoreUI = Ref<Score>(&score);
+    // The score is posted before the caption's routine starts.
+    controller.onGameOver.Bind(WhileAlive(score, &Score::Post));
+    controller.onGameOver.Bind([panel = Ref<GameOver>(&gameOver)] {
+        if (GameOver* p = panel.Get()) p->StartRoutine(p->CrtShow(), "CrtShow");
+    });
+    if (offer == nullptr) return;
+    controller.onContinueOffer.Bind(WhileAlive(*offer, &ContinueMenu::Show));
+    controller.onContinueClosed.Bind(WhileAlive(*offer, &ContinueMenu::Hide));
+    offer->oncomplete.Bind([board = Ref<GameController>(&controller)](bool cont) {
+        if (GameController* c = board.Get()) c->OnContinue(cont);
+    });
 }
 }  // namespace PlaySceneData

@@ -29,6 +29,7 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Trace.h"
+#include "scenes/PlaySceneData.h"
 #include "screens/ContinueMenu.h"
 #include "screens/GameOver.h"
 #include "screens/Score.h"
@@ -127,9 +128,8 @@ protected:
         GameController& c = *controller;
         c.mainCharacter = Ref<MainCharacter>(piece);
         if (hand) c.hand = Ref<Hand>(hand);
-        if (continueMenu) c.continueMenu = Ref<ContinueMenu>(continueMenu);
-        c.gameOver = Ref<::GameOver>(gameOver);
-        c.scoreUI = Ref<Score>(score);
+        // Connected to the screens as the play scene does it.
+        PlaySceneData::ConnectScreens(c, continueMenu, *gameOver, *score);
         c.itemPrefabs = Ref<Item>(itemTemplate);
         c.gemPrefabs = Ref<Gem>(gemTemplate);
         c.bluegemPrefabs = Ref<Gem>(blueTemplate);

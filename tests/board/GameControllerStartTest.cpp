@@ -61,11 +61,17 @@ TEST_F(BoardTest, StartAndTeardownWithoutContinueMenuOrHand) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// The offer's answer reaches the controller only while it lives: once it is gone, an answer
+// (from an offer still on screen) calls nothing.
 TEST_F(BoardTest, TeardownUnhooksTheContinueMenu) {
     Build();
     ASSERT_EQ(continueMenu->oncomplete.Count(), 1u);
     engine->DestroyImmediate(controller->gameObject());
-    EXPECT_EQ(continueMenu->oncomplete.Count(), 0u);
+    controller = nullptr;
+    continueMenu->oncomplete.Raise(false);
+    continueMenu->oncomplete.Raise(true);
+    StepFrames(*engine, 2);
+    EXPECT_TRUE(Events("continue").empty());
 }
 
 TEST_F(BoardTest, InitGamePlacesNineBlocksOneByOneThenOpensTheGate) {

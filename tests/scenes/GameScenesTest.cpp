@@ -28,6 +28,7 @@
 #include "scenes/PlaySceneData.h"
 #include "screens/ContinueMenu.h"
 #include "screens/PlayScene.h"
+#include "screens/Score.h"
 #include "screens/ScreenTestKit.h"
 #include "screens/StartGameButton.h"
 #include "services/Admob.h"
@@ -134,13 +135,16 @@ TEST_F(GameScenesTest, ThePlaySceneWiresTheSwipesAndPanels) {
     EXPECT_EQ(swipe->onSwipeBegin.Count(), 2u);
     EXPECT_EQ(swipe->onSwipeEnd.Count(), 2u);
     GameController* controller = Controller();
-    EXPECT_NE(controller->gameOver.Get(), nullptr);
-    EXPECT_NE(controller->scoreUI.Get(), nullptr);
-    ASSERT_NE(controller->continueMenu.Get(), nullptr);
+    EXPECT_EQ(controller->scoreUI.Get(), static_cast<ScoreCounter*>(engine.FindObjectOfType<Score>()));
+    EXPECT_EQ(controller->onGameOver.Count(), 2u);  // the score's post, the caption
+    EXPECT_EQ(controller->onContinueOffer.Count(), 1u);
+    EXPECT_EQ(controller->onContinueClosed.Count(), 1u);
+    ContinueMenu* offer = engine.FindObjectOfType<ContinueMenu>();
+    ASSERT_NE(offer, nullptr);
     StepFrames(engine, 1);
     // The offer started (and subscribed) before the controller hid it.
-    EXPECT_FALSE(controller->continueMenu->gameObject().activeSelf());
-    EXPECT_EQ(controller->continueMenu->oncomplete.Count(), 1u);
+    EXPECT_FALSE(offer->gameObject().activeSelf());
+    EXPECT_EQ(offer->oncomplete.Count(), 1u);
     EXPECT_EQ(Admob::Instance(engine)->OnVideoCompleted.Count(), 1u);
     EXPECT_NE(SFX::Instance(engine)->sfxGo, nullptr);
 }
