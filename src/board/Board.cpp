@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 
 namespace {
+// Far beyond any board the game draws; keeps nRow * nRow well inside an int.
+constexpr long long kMaxRows = 1000;
+
 bool Contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -66,8 +69,9 @@ std::optional<Board> Board::FromJson(const nlohmann::json& document, std::string
         return std::nullopt;
     }
     const auto nRow = document.find("nRow");
-    if (nRow == document.end() || !nRow->is_number_integer() || nRow->get<long long>() < 1) {
-        Fail(error, "board: nRow must be a positive integer");
+    if (nRow == document.end() || !nRow->is_number_integer() || nRow->get<long long>() < 1 ||
+        nRow->get<long long>() > kMaxRows) {
+        Fail(error, "board: nRow must be an integer from 1 to " + std::to_string(kMaxRows));
         return std::nullopt;
     }
     const auto cells = document.find("cells");
