@@ -24,7 +24,6 @@ using nlohmann::json;
 
 namespace {
 
-
 // The direction whose stride on the board is `step`; NONE if there is none.
 SwipeDirection DirectionOf(const Board& board, int step) {
     for (SwipeDirection d : {SwipeDirection::TOP_LEFT, SwipeDirection::BOTTOM_RIGHT, SwipeDirection::TOP_RIGHT,
@@ -32,8 +31,6 @@ SwipeDirection DirectionOf(const Board& board, int step) {
         if (board.Step(d) == step) return d;
     return SwipeDirection::NONE;
 }
-
-std::string Where(const json& line) { return "frame " + std::to_string(line.value("f", -1)) + ": " + line.dump(); }
 
 TEST(AutoplayGameTest, AWholeGameFollowsTheRulesEndsWhenStuckAndReturnsToTheMenu) {
     TempDir dir("scenario");

@@ -36,8 +36,6 @@ std::vector<int> RowAndColumn(const std::string& cells) {
     return board ? board->RowAndColumn() : std::vector<int>{};
 }
 
-std::string Where(const json& line) { return "frame " + std::to_string(line.value("f", -1)) + ": " + line.dump(); }
-
 // What one play scene went through, in trace order.
 struct Game {
     int offers = 0;
