@@ -51,7 +51,7 @@ SwipeDirection AutoPlayer::Choose(const Board& board) {
         moving.push_back(direction);
         Board after = board;
         after.Apply(slide);
-        if (!after.FullLines().Empty()) clearing.push_back(direction);
+        if (after.HasFullLine()) clearing.push_back(direction);
     }
     const std::vector<SwipeDirection>& pick = clearing.empty() ? moving : clearing;
     if (pick.empty()) return SwipeDirection::NONE;

@@ -182,19 +182,27 @@ void Board::Apply(const Slide& slide) {
 
 // ---- the clear ----------------------------------------------------------------------------
 
+bool Board::RowFull(int row) const {
+    for (int c = 0; c < nRow_; ++c)
+        if (!Filled(row * nRow_ + c)) return false;
+    return nRow_ > 0;
+}
+
+bool Board::ColumnFull(int column) const {
+    for (int i = column; i < CellCount(); i += nRow_)
+        if (!Filled(i)) return false;
+    return nRow_ > 0;
+}
+
 Board::Clearing Board::FullLines() const {
     const int n = nRow_;
     Clearing out;
     for (int r = 0; r < n; ++r) {
-        bool full = true;
-        for (int c = 0; c < n && full; ++c) full = Filled(r * n + c);
-        if (!full) continue;
+        if (!RowFull(r)) continue;
         for (int c = 0; c < n; ++c) out.cells.push_back(r * n + c);
     }
     for (int c = 0; c < n; ++c) {
-        bool full = true;
-        for (int i = c; i < CellCount() && full; i += n) full = Filled(i);
-        if (!full) continue;
+        if (!ColumnFull(c)) continue;
         for (int i = c; i < CellCount(); i += n) {
             if (Contains(out.cells, i))
                 out.crossings.push_back(i);
@@ -205,6 +213,12 @@ Board::Clearing Board::FullLines() const {
     for (int cell : out.cells)
         if (HasConstBlock(cell)) out.fixed.push_back(cell);
     return out;
+}
+
+bool Board::HasFullLine() const {
+    for (int k = 0; k < nRow_; ++k)
+        if (RowFull(k) || ColumnFull(k)) return true;
+    return false;
 }
 
 void Board::Clear(const std::vector<int>& cells) {

@@ -93,6 +93,8 @@ public:
     // ---- the clear -------------------------------------------------------------------------
     // The full rows and columns; a cell on both is cleared once and is a crossing.
     Clearing FullLines() const;
+    // Whether FullLines would clear anything, without listing it.
+    bool HasFullLine() const;
     void Clear(const std::vector<int>& cells);
     // The cells a continue blows clear: the piece's row, then its column, each in increasing
     // order, without the piece's cell, those that hold a block.
@@ -110,6 +112,8 @@ public:
 
 private:
     bool Filled(int cell) const { return cell != piece_ && HasBlock(cell); }
+    bool RowFull(int row) const;
+    bool ColumnFull(int column) const;
 
     int nRow_ = 0;
     int piece_ = -1;

@@ -162,6 +162,7 @@ TEST_P(BoardClearTest, FindsFullRowsThenColumns) {
     Board board = Parse(c.board);
     const Board::Clearing clearing = board.FullLines();
     EXPECT_EQ(clearing.Empty(), c.cells.empty());
+    EXPECT_EQ(board.HasFullLine(), !c.cells.empty());
     EXPECT_EQ(clearing.cells, c.cells);
     EXPECT_EQ(clearing.fixed, c.fixed);
     EXPECT_EQ(clearing.crossings, c.crossings);
@@ -173,6 +174,7 @@ TEST_P(BoardClearTest, FindsFullRowsThenColumns) {
     for (int cell : c.cells) expected[static_cast<std::size_t>(cell)] = '.';
     EXPECT_EQ(board.ToString(), expected);
     EXPECT_TRUE(board.FullLines().Empty());
+    EXPECT_FALSE(board.HasFullLine());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BoardClearTest, ::testing::ValuesIn(kClears),
