@@ -144,6 +144,7 @@ Board::Slide Board::PlanSlide(SwipeDirection direction) const {
             return slide;
     }
     const int step = Step(direction);
+    if (step == 0) return slide;  // a value outside the enumeration
     slide.step = step;
 
     int count = 0;

@@ -47,6 +47,7 @@ const SlideCase kSlides[] = {
     {"TopRowTopLeft", Cells({{22, 'P'}}), SD::TOP_LEFT, 0, 0, 22, 22, {}, ""},
     {"BottomRowBottomRight", Cells({{2, 'P'}}), SD::BOTTOM_RIGHT, 0, 0, 2, 2, {}, ""},
     {"NoDirection", Cells({{12, 'P'}}), SD::NONE, 0, 0, 12, 12, {}, ""},
+    {"DirectionOutsideTheEnumeration", Cells({{12, 'P'}}), static_cast<SD>(7), 0, 0, 12, 12, {}, ""},
     {"FixedNeighbour", Cells({{12, 'P'}, {13, 'C'}, {14, '.'}}), SD::TOP_RIGHT, 1, 0, 13, 12, {}, ""},
     {"BlocksUpToTheEdge", Cells({{12, 'P'}, {13, 'B'}, {14, 'B'}}), SD::TOP_RIGHT, 1, 0, 14, 12, {}, ""},
     {"BlocksUpToAFixedBlock", Cells({{2, 'P'}, {7, 'B'}, {12, 'B'}, {17, 'C'}}), SD::TOP_LEFT, 5, 0, 17, 2, {}, ""},
