@@ -113,7 +113,7 @@ void Build(Engine& engine) {
     continueButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Continue);
     resumeButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Resume);
 
-    Board board = AddBoard(engine);
+    GameScenes::BoardObjects board = AddBoard(engine);
     GameController& controller = *board.controller;
     ConnectScreens(controller, &offer, gameOver, score);
     // The pickup templates pay into this scene's counter.
