@@ -63,7 +63,11 @@ Engine::~Engine() {
     if (ads_) ads_->Attach(nullptr);
     detached_.clear();
     objects_.clear();
-    while (!states_.empty()) states_.pop_back();
+    while (!states_.empty()) {
+        // Out of the list before it goes, so its end may still reach the engine.
+        StateEntry last = std::move(states_.back());
+        states_.pop_back();
+    }
     if (ownsDataDir_) {
         settings_.reset();
         std::error_code ec;

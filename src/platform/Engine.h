@@ -61,13 +61,14 @@ public:
     T& State() {
         for (const StateEntry& s : states_)
             if (s.key == &kStateKey<T>) return *static_cast<T*>(s.object.get());
-        T* made;
+        StatePtr owned(nullptr, [](void* p) { delete static_cast<T*>(p); });
         if constexpr (std::is_constructible_v<T, Engine&>)
-            made = new T(*this);
+            owned.reset(new T(*this));
         else
-            made = new T();
-        states_.push_back(StateEntry{&kStateKey<T>, StatePtr(made, [](void* p) { delete static_cast<T*>(p); })});
-        return *made;
+            owned.reset(new T());
+        T& made = *static_cast<T*>(owned.get());
+        states_.push_back(StateEntry{&kStateKey<T>, std::move(owned)});
+        return made;
     }
 
     // The table the handles of this engine's objects resolve through.
