@@ -275,4 +275,25 @@ TEST_F(AdmobTest, TearingDownTheLiveOneReleasesTheAdsAndStopsItsRoutines) {
     EXPECT_EQ(ads.video.loads.size(), 1u);
 }
 
+// The shared ad objects belong to one game: a second engine asks its own client for its own
+// banner, and hiding one game's banner leaves the other's up.
+TEST_F(AdmobTest, EachEngineHasItsOwnAdObjects) {
+    FakeAdClient otherAds;
+    Engine other;
+    other.SetAdClient(&otherAds);
+    other.SetAppServices(&app);
+    other.RegisterScene("Scenes/WithBanner",
+                        [](Engine& e) { e.CreateObject("Admob").AddComponent<Admob>().isShowBanner = true; });
+    engine.LoadSceneNow("Scenes/WithBanner");
+    other.LoadSceneNow("Scenes/WithBanner");
+    StepFrames(engine, 1);
+    StepFrames(other, 1);
+    ASSERT_EQ(ads.banners.size(), 1u);
+    ASSERT_EQ(otherAds.banners.size(), 1u);
+    Admob::Instance(engine)->HideBanner();
+    EXPECT_FALSE(ads.banners[0]->visible);
+    EXPECT_TRUE(otherAds.banners[0]->visible);
+    EXPECT_EQ(otherAds.banners[0]->hides, 0);
+}
+
 }  // namespace
