@@ -34,7 +34,7 @@ public:
         std::lock_guard<std::mutex> guard(_lock);
         if (T* live = _instance.Get()) return live;
 
-        const std::vector<T*> found = engine.template FindObjectsOfType<T>();
+        const std::vector<T*> found = engine.FindObjectsOfType<T>();
         _instance = found.empty() ? Ref<T>() : Ref<T>(found.front());
         if (found.size() > 1) {
             Log::Error(
