@@ -69,18 +69,13 @@ void GameController::Start() {
 
     if (ContinueMenu* menu = continueMenu.Get()) {
         menu->gameObject().SetActive(false);
-        menu->oncomplete.Bind(this, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
+        Bind(menu->oncomplete, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
     }
     if (Hand* h = hand.Get()) h->gameObject().SetActive(false);
 
     if (SFX* sfx = SFX::Instance()) sfx->Load();
     if (AudioSource* audio = OwnAudio())
         if (audio->clip) audio->clip->LoadAudioData(engine());
-}
-
-void GameController::OnDestroy() {
-    if (ContinueMenu* menu = continueMenu.Get())
-        menu->oncomplete.Unbind(this, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
 }
 
 // ---- game start ---------------------------------------------------------------------------

@@ -59,7 +59,6 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override {}
-    void OnDestroy() override;
 
     // ---- game start -------------------------------------------------------------------------
     void StartGame();

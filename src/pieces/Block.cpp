@@ -68,14 +68,7 @@ void Block::Start() {
     WearLevelMaterial();
     for (const Ref<ParticleSystem>& p : particles)
         if (ParticleSystem* ps = p.Get()) ps->gameObject().SetActive(false);
-    if (isDynamic) levelUpBinding_ = LevelUp::onLevelUp.Bind(this, &Block::OnLevelUp);
-}
-
-void Block::OnDestroy() {
-    if (levelUpBinding_ != 0) {
-        LevelUp::onLevelUp.Unbind(levelUpBinding_);
-        levelUpBinding_ = 0;
-    }
+    if (isDynamic) Bind(LevelUp::onLevelUp, &Block::OnLevelUp);
 }
 
 void Block::OnValidate() { transform().SetLocalScale(Vector3(maxScale)); }

@@ -102,8 +102,8 @@ void Build(Engine& engine) {
     offer.text = Ref<Text>(seconds.GetComponent<Text>());
     offer.continueButton = Ref<GameObject>(&continueButton);
     offer.resumeButton = Ref<GameObject>(&resumeButton);
-    continueButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Continue);
-    resumeButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Resume);
+    offer.Bind(continueButton.GetComponent<Button>()->onClick, &ContinueMenu::Continue);
+    offer.Bind(resumeButton.GetComponent<Button>()->onClick, &ContinueMenu::Resume);
 
     Board board = AddBoard(engine);
     GameController& controller = *board.controller;
@@ -122,13 +122,13 @@ void Build(Engine& engine) {
     SwipeControl& swipe = swipeObject.AddComponent<SwipeControl>();
     swipe.enable = false;
     countDown.swipeControl = Ref<SwipeControl>(&swipe);
-    swipe.onSwipeBegin.Bind(board.body, &MainCharacterBody::OnSwipeBegin);
-    swipe.onSwipeBegin.Bind(board.head, &MainCharacterHead::OnSwipeBegin);
-    swipe.onSwipe.Bind(&controller, &GameController::OnSwipe);
-    swipe.onSwipe.Bind(board.piece, &MainCharacter::OnSwipe);
-    swipe.onSwipe.Bind(board.body, &MainCharacterBody::OnSwipe);
-    swipe.onSwipe.Bind(board.head, &MainCharacterHead::OnSwipe);
-    swipe.onSwipeEnd.Bind(board.body, &MainCharacterBody::OnSwipeEnd);
-    swipe.onSwipeEnd.Bind(board.head, &MainCharacterHead::OnSwipeEnd);
+    board.body->Bind(swipe.onSwipeBegin, &MainCharacterBody::OnSwipeBegin);
+    board.head->Bind(swipe.onSwipeBegin, &MainCharacterHead::OnSwipeBegin);
+    controller.Bind(swipe.onSwipe, &GameController::OnSwipe);
+    board.piece->Bind(swipe.onSwipe, &MainCharacter::OnSwipe);
+    board.body->Bind(swipe.onSwipe, &MainCharacterBody::OnSwipe);
+    board.head->Bind(swipe.onSwipe, &MainCharacterHead::OnSwipe);
+    board.body->Bind(swipe.onSwipeEnd, &MainCharacterBody::OnSwipeEnd);
+    board.head->Bind(swipe.onSwipeEnd, &MainCharacterHead::OnSwipeEnd);
 }
 }  // namespace PlaySceneData

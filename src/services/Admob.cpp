@@ -88,8 +88,8 @@ Routine Admob::RequestInterstitial() {
     } while (!OnLocalAreaNetwork());
     if (!interstitial) {
         interstitial = engine().ads().CreateInterstitial(interstitialId);
-        interstitial->OnAdClosed.Bind(this, &Admob::HandleInterstitialClosed);
-        interstitial->OnAdFailedToLoad.Bind(this, &Admob::HandleInterstitialFailedToLoad);
+        Bind(interstitial->OnAdClosed, &Admob::HandleInterstitialClosed);
+        Bind(interstitial->OnAdFailedToLoad, &Admob::HandleInterstitialFailedToLoad);
     }
     co_await CoroutineUtilities::WaitForRealTime(2.0f);
     if (!interstitial) co_return;
@@ -97,11 +97,11 @@ Routine Admob::RequestInterstitial() {
     TraceAd("interstitial_load");
 }
 
-void Admob::HandleInterstitialClosed(const void* /*sender*/, const EventArgs& /*args*/) {
+void Admob::HandleInterstitialClosed(InterstitialAd& /*sender*/) {
     StartRoutine(RequestInterstitial());
 }
 
-void Admob::HandleInterstitialFailedToLoad(const void* /*sender*/, const AdErrorEventArgs& /*args*/) {
+void Admob::HandleInterstitialFailedToLoad(InterstitialAd& /*sender*/, const AdErrorEventArgs& /*args*/) {
     StartRoutine(RequestInterstitial());
 }
 
@@ -116,18 +116,15 @@ void Admob::ShowInterstitial() {
 void Admob::RegisterEvents() {
     if (rewardBasedVideo) return;
     rewardBasedVideo = &engine().ads().RewardBasedVideo();
-    rewardBasedVideo->OnAdFailedToLoad.Bind(this, &Admob::HandleRewardBasedVideoFailedToLoad);
-    rewardBasedVideo->OnAdRewarded.Bind(this, &Admob::HandleRewardBasedVideoRewarded);
-    rewardBasedVideo->OnAdClosed.Bind(this, &Admob::HandleRewardBasedVideoClosed);
-    rewardBasedVideo->OnAdLeftApplication.Bind(this, &Admob::HandleRewardBasedVideoLeftApplication);
+    Bind(rewardBasedVideo->OnAdFailedToLoad, &Admob::HandleRewardBasedVideoFailedToLoad);
+    Bind(rewardBasedVideo->OnAdRewarded, &Admob::HandleRewardBasedVideoRewarded);
+    Bind(rewardBasedVideo->OnAdClosed, &Admob::HandleRewardBasedVideoClosed);
+    Bind(rewardBasedVideo->OnAdLeftApplication, &Admob::HandleRewardBasedVideoLeftApplication);
 }
 
 void Admob::UnRegisterEvents() {
-    if (!rewardBasedVideo) return;
-    rewardBasedVideo->OnAdFailedToLoad.Unbind(this, &Admob::HandleRewardBasedVideoFailedToLoad);
-    rewardBasedVideo->OnAdRewarded.Unbind(this, &Admob::HandleRewardBasedVideoRewarded);
-    rewardBasedVideo->OnAdClosed.Unbind(this, &Admob::HandleRewardBasedVideoClosed);
-    rewardBasedVideo->OnAdLeftApplication.Unbind(this, &Admob::HandleRewardBasedVideoLeftApplication);
+    // The four bindings end with this component, right after its OnDestroy; what is left is
+    // to let the next live Admob register its own.
     rewardBasedVideo = nullptr;
 }
 
@@ -163,7 +160,7 @@ void Admob::ShowVideo() {
     ProcessReward(e);
 }
 
-void Admob::HandleRewardBasedVideoRewarded(const void* /*sender*/, const AdReward& reward) {
+void Admob::HandleRewardBasedVideoRewarded(RewardBasedVideoAd& /*sender*/, const AdReward& reward) {
     TraceAd("video_rewarded");
     Log::Info("Admob::HandleRewardBasedVideoRewarded");
     std::ostringstream amount;
@@ -180,18 +177,18 @@ void Admob::HandleRewardBasedVideoRewarded(const void* /*sender*/, const AdRewar
     StartRoutine(LoadVideo());
 }
 
-void Admob::HandleRewardBasedVideoFailedToLoad(const void* /*sender*/, const AdErrorEventArgs& /*args*/) {
+void Admob::HandleRewardBasedVideoFailedToLoad(RewardBasedVideoAd& /*sender*/, const AdErrorEventArgs& /*args*/) {
     StartRoutine(LoadVideo());
 }
 
-void Admob::HandleRewardBasedVideoClosed(const void* sender, const EventArgs& args) {
+void Admob::HandleRewardBasedVideoClosed(RewardBasedVideoAd& sender) {
     TraceAd("video_closed");
     Log::Info("Admob::HandleRewardBasedVideoClosed");
-    if (OnVideoClose.Count() > 0) OnVideoClose.Raise(sender, args);
+    if (OnVideoClose.Count() > 0) OnVideoClose.Raise(sender);
     StartRoutine(LoadVideo());
 }
 
-void Admob::HandleRewardBasedVideoLeftApplication(const void* /*sender*/, const EventArgs& /*args*/) {
+void Admob::HandleRewardBasedVideoLeftApplication(RewardBasedVideoAd& /*sender*/) {
     Log::Info("Admob::HandleRewardBasedVideoLeftApplication");
 }
 
@@ -204,7 +201,7 @@ Routine Admob::Reward(RewardEvent e) {
     co_await WaitForNextFrame{};
     if (OnVideoCompleted.Count() > 0) {
         Log::Info("Admob::handler");
-        OnVideoCompleted.Raise(this, e);
+        OnVideoCompleted.Raise(*this, e);
     }
 }
 

@@ -292,7 +292,7 @@ TEST_F(BlockTest, StaticBlocksNeverSubscribe) {
     EXPECT_EQ(LevelUp::onLevelUp.Count(), 0u);
     // Someone else's binding survives the block's destruction.
     int heard = 0;
-    LevelUp::onLevelUp.Bind([&heard](int) { ++heard; });
+    const Subscription listening = LevelUp::onLevelUp.Bind([&heard](int) { ++heard; });
     engine.Destroy(b.gameObject());
     StepFrames(engine, 1);
     LevelUp::onLevelUp.Raise(1);

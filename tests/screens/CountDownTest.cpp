@@ -36,10 +36,11 @@ protected:
             countDown->swipeControl = Ref<SwipeControl>(swipe);
         });
         engine.LoadSceneNow("Scenes/Count");
-        countDown->onDone.Bind([this] { doneAt.push_back(engine.time().timePrecise()); });
-        swipe->onSwipe.Bind([this](SwipeDirection) { swipes.push_back(engine.time().timePrecise()); });
+        listenDone = countDown->onDone.Bind([this] { doneAt.push_back(engine.time().timePrecise()); });
+        listenSwipe = swipe->onSwipe.Bind([this](SwipeDirection) { swipes.push_back(engine.time().timePrecise()); });
     }
     ~CountDownTest() override { ResetGameState(); }
+    Subscription listenDone, listenSwipe;
 
     RecordingAudio audio;
     Engine engine;
