@@ -126,9 +126,10 @@ TEST_P(AdmobInterstitialTest, AFreshOneFollowsNoEarlierThanThreeSeconds) {
     EXPECT_TRUE(first.destroyed);
     const double madeAt = StepUntil([&] { return ads.interstitials.size() == 2; });
     const double loadedAt = StepUntil([&] { return ads.LastInterstitial()->loads == 1; });
-    EXPECT_GE(madeAt - at, 1.0 - 1e-6);
-    EXPECT_GE(loadedAt - at, 3.0 - 1e-6);
-    EXPECT_LE(loadedAt - at, 3.0 + 4 * kFrame);
+    // Two waits of real time, one after the other, each in a routine of its own: the request
+    // follows each at once, in the frame its wait ends.
+    EXPECT_NEAR(madeAt - at, 1.0, 1e-6);
+    EXPECT_NEAR(loadedAt - at, 3.0, 1e-6);
     EXPECT_EQ(ads.InterstitialLoads(), 2);
 }
 
