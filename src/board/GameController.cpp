@@ -31,6 +31,22 @@ constexpr float kSecondsPerCell = 0.05f;
 constexpr float kSpawnPause = 0.125f;
 constexpr float kExplosionWait = 0.8f;
 constexpr float kItemDelay = 0.85f;
+// A game opens on this many blocks, one at a time.
+constexpr int kOpeningBlocks = 9;
+// How a pickup is drawn from one draw r in [0, 1]: below the first bound a blue gem, below the
+// second a gem, else an item. A crossing (a blue pickup) pays better.
+constexpr float kBlueGemBelow = 0.025f, kGemBelow = 0.1f;
+constexpr float kCrossingBlueGemBelow = 0.33f, kCrossingGemBelow = 0.77f;
+// A new block goes where the piece went or where blocks exploded, each half of the time.
+constexpr float kTravelChance = 0.5f, kExplodedChance = 0.5f;
+// The continue drops the piece back onto its cell from this high.
+constexpr float kContinueDropHeight = 5.0f;
+// The demonstration's blocks on the 5 × 5 board: a run of cells for each of its two passes,
+// which the piece's two swipes then pack into a full line.
+struct CellRun {
+    int first, last;
+};
+constexpr CellRun kTutoFirstPass{19, 23}, kTutoSecondPass{1, 5};
 
 void RemoveFirst(std::vector<int>& list, int value) {
     auto it = std::find(list.begin(), list.end(), value);
@@ -83,7 +99,7 @@ void GameController::Start() {
 void GameController::StartGame() { StartRoutine(InitGame(), "InitGame"); }
 
 Routine GameController::InitGame() {
-    for (int k = 0; k < 9; ++k) co_await GenerateBlock(1.0f);
+    for (int k = 0; k < kOpeningBlocks; ++k) co_await GenerateBlock(1.0f);
     TraceBoard();
     isReady = true;
 }
@@ -244,9 +260,9 @@ Routine GameController::GenerateBlock(float rate) {
                 if (free(cell)) explode.push_back(cell);
 
             int cell = -1;
-            if (!travel.empty() && random.Range(0.0f, 1.0f) < 0.5f) {
+            if (!travel.empty() && random.Range(0.0f, 1.0f) < kTravelChance) {
                 cell = travel[static_cast<std::size_t>(random.Index(static_cast<int>(travel.size())))];
-            } else if (!explode.empty() && random.Range(0.0f, 1.0f) < 0.5f) {
+            } else if (!explode.empty() && random.Range(0.0f, 1.0f) < kExplodedChance) {
                 cell = explode[static_cast<std::size_t>(random.Index(static_cast<int>(explode.size())))];
             } else {
                 std::vector<int> empty;
@@ -298,10 +314,10 @@ Routine GameController::GenerateItem(int i, bool blue) {
     const Vector3 at = positionOrigins[static_cast<std::size_t>(i)];
     GameObject* made = nullptr;
     const char* kind = "item";
-    if (r < (blue ? 0.33f : 0.025f)) {
+    if (r < (blue ? kCrossingBlueGemBelow : kBlueGemBelow)) {
         made = &engine().Instantiate(bluegemPrefabs->gameObject(), at, gemPrefabs->transform().rotation());
         kind = "bluegem";
-    } else if (r < (blue ? 0.77f : 0.1f)) {
+    } else if (r < (blue ? kCrossingGemBelow : kGemBelow)) {
         made = &engine().Instantiate(gemPrefabs->gameObject(), at, gemPrefabs->transform().rotation());
         kind = "gem";
     } else {
@@ -329,13 +345,6 @@ void GameController::OnContinue(bool cont) {
     }
 }
 
-void GameController::Continue() {
-    isReady = false;
-    StartRoutine(OnContinue(), "OnContinue");
-}
-
-void GameController::GameOver() { StartRoutine(OnGameOver(), "OnGameOver"); }
-
 Routine GameController::OnContinue() {
     co_await WaitForEndOfFrame{};
     if (ContinueMenu* menu = continueMenu.Get()) menu->Hide();
@@ -344,7 +353,7 @@ Routine GameController::OnContinue() {
     if (AudioSource* audio = OwnAudio()) audio->UnPause();
     GameObject& piece = mainCharacter->gameObject();
     const Vector3 p = piece.transform().position();
-    piece.transform().SetPosition(p + Vector3(0.0f, 5.0f, 0.0f));
+    piece.transform().SetPosition(p + Vector3(0.0f, kContinueDropHeight, 0.0f));
     Tween::MoveTo(piece, p, TweenOptions{.duration = 1.0f});
     co_await WaitForSeconds{0.75f};
 
@@ -398,7 +407,7 @@ Routine GameController::Tuto() {
     };
     for (;;) {
         isReady = true;
-        for (int i = 19; i <= 23; ++i) {
+        for (int i = kTutoFirstPass.first; i <= kTutoFirstPass.last; ++i) {
             PlaceTutoBlock(i);
             co_await WaitForSeconds{kSpawnPause};
         }
@@ -412,7 +421,7 @@ Routine GameController::Tuto() {
         swipe(SwipeDirection::TOP_LEFT);
         co_await WaitForSeconds{2.0f};
 
-        for (int i = 1; i <= 5; ++i) {
+        for (int i = kTutoSecondPass.first; i <= kTutoSecondPass.last; ++i) {
             PlaceTutoBlock(i);
             co_await WaitForSeconds{kSpawnPause};
         }

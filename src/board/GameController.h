@@ -55,13 +55,11 @@ public:
     int moveCount = 0;
     int constBlockCount = 0;
     int continueCount = 0;
-    int level = 0;  // unused: the level lives in LevelManager
     bool isReady = false;
 
     // ---- engine steps -----------------------------------------------------------------------
     void Awake() override;
     void Start() override;
-    void Update() override {}
 
     // ---- game start -------------------------------------------------------------------------
     void StartGame();
@@ -97,8 +95,6 @@ public:
     bool CanMove(int index, int step, int limit);
     bool IsGameOver();
     void OnContinue(bool cont);
-    void Continue();
-    void GameOver();
     Routine OnContinue();
     Routine OnGameOver();
 

@@ -105,7 +105,7 @@ void Build(Engine& engine) {
     offer.Bind(continueButton.GetComponent<Button>()->onClick, &ContinueMenu::Continue);
     offer.Bind(resumeButton.GetComponent<Button>()->onClick, &ContinueMenu::Resume);
 
-    GameScenes::Board board = AddBoard(engine);
+    GameScenes::BoardObjects board = AddBoard(engine);
     GameController& controller = *board.controller;
     controller.continueMenu = Ref<ContinueMenu>(&offer);
     controller.gameOver = Ref<::GameOver>(&gameOver);

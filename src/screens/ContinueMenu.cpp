@@ -19,8 +19,8 @@ void ContinueMenu::Start() {
 
 void ContinueMenu::Show() {
     viewed = false;
-    tInt = 10;
-    t = 10.0f;
+    tInt = kOfferSeconds;
+    t = static_cast<float>(kOfferSeconds);
     gameObject().SetActive(true);
     if (GameObject* button = continueButton.Get()) button->SetActive(true);
     if (GameObject* button = resumeButton.Get()) button->SetActive(false);
