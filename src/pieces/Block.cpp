@@ -63,14 +63,7 @@ void Block::Start() {
     WearLevelMaterial();
     for (const Ref<ParticleSystem>& p : particles)
         if (ParticleSystem* ps = p.Get()) ps->gameObject().SetActive(false);
-    if (isDynamic) levelUpBinding_ = LevelManager::onLevelUp(engine()).Bind(this, &Block::OnLevelUp);
-}
-
-void Block::OnDestroy() {
-    if (levelUpBinding_ != 0) {
-        LevelManager::onLevelUp(engine()).Unbind(levelUpBinding_);
-        levelUpBinding_ = 0;
-    }
+    if (isDynamic) Bind(LevelManager::onLevelUp(engine()), &Block::OnLevelUp);
 }
 
 void Block::OnValidate() { transform().SetLocalScale(Vector3(maxScale)); }

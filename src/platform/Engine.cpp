@@ -226,6 +226,7 @@ void Engine::DetachNow(GameObject& object) {
         c->destroyed_ = true;
         routines_.StopAll(c.get());
         if (c->awoken_) c->OnDestroy();
+        c->EndBindings();
     }
     const std::vector<Transform*> children = object.transform().children();
     for (Transform* child : children) DetachNow(child->gameObject());

@@ -3,9 +3,10 @@
 // generator, scene objects, routines, tweens, trigger contacts, input, settings, trace).
 // Tests create a fresh one; components reach it through their object.
 //
-// Frame order: (devices fill input) → clock → Start of new components → trigger contacts
-// → pointer notifications → Update → tweens → routine waits → draw → end-of-frame waits
-// → destroys and scene load.
+// Frame order (docs/ENGINE.md has it step by step): (devices fill input) → clock → Start
+// of new components → trigger contacts → pointer notifications → Update → tweens → routine
+// waits → draw → end-of-frame waits → destroys and scene load → service answers → frame
+// hooks.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

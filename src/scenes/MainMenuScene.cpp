@@ -67,7 +67,7 @@ void Build(Engine& engine) {
     Button& button = start.AddComponent<Button>();
     StartGameButton& starter = start.AddComponent<StartGameButton>();
     starter.gameController = Ref<GameController>(board.controller);
-    button.onClick.Bind(&starter, &StartGameButton::StartGame);
+    starter.Bind(button.onClick, &StartGameButton::StartGame);
 
     // The leaderboard and rate buttons, and the leaderboard the local games service shows.
     LeaderboardPanel::Build(engine);

@@ -28,14 +28,6 @@
 
 namespace PlaySceneData {
 namespace {
-// Calls the method while its component lives; a no-op afterwards.
-template <class T>
-auto WhileAlive(T& target, void (T::*method)()) {
-    return [ref = Ref<T>(&target), method] {
-        if (T* t = ref.Get()) (t->*method)();
-    };
-}
-
 GameObject& Label(Engine& engine, const char* name, const char* words, Vector3 at, float size,
                   GameObject* parent = nullptr) {
     GameObject& o = engine.CreateObject(name, parent);
@@ -110,8 +102,8 @@ void Build(Engine& engine) {
     offer.text = Ref<Text>(seconds.GetComponent<Text>());
     offer.continueButton = Ref<GameObject>(&continueButton);
     offer.resumeButton = Ref<GameObject>(&resumeButton);
-    continueButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Continue);
-    resumeButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Resume);
+    offer.Bind(continueButton.GetComponent<Button>()->onClick, &ContinueMenu::Continue);
+    offer.Bind(resumeButton.GetComponent<Button>()->onClick, &ContinueMenu::Resume);
 
     GameScenes::BoardObjects board = AddBoard(engine);
     GameController& controller = *board.controller;
@@ -128,14 +120,14 @@ void Build(Engine& engine) {
     SwipeControl& swipe = swipeObject.AddComponent<SwipeControl>();
     swipe.enable = false;
     countDown.swipeControl = Ref<SwipeControl>(&swipe);
-    swipe.onSwipeBegin.Bind(board.body, &MainCharacterBody::OnSwipeBegin);
-    swipe.onSwipeBegin.Bind(board.head, &MainCharacterHead::OnSwipeBegin);
-    swipe.onSwipe.Bind(&controller, &GameController::OnSwipe);
-    swipe.onSwipe.Bind(board.piece, &MainCharacter::OnSwipe);
-    swipe.onSwipe.Bind(board.body, &MainCharacterBody::OnSwipe);
-    swipe.onSwipe.Bind(board.head, &MainCharacterHead::OnSwipe);
-    swipe.onSwipeEnd.Bind(board.body, &MainCharacterBody::OnSwipeEnd);
-    swipe.onSwipeEnd.Bind(board.head, &MainCharacterHead::OnSwipeEnd);
+    board.body->Bind(swipe.onSwipeBegin, &MainCharacterBody::OnSwipeBegin);
+    board.head->Bind(swipe.onSwipeBegin, &MainCharacterHead::OnSwipeBegin);
+    controller.Bind(swipe.onSwipe, &GameController::OnSwipe);
+    board.piece->Bind(swipe.onSwipe, &MainCharacter::OnSwipe);
+    board.body->Bind(swipe.onSwipe, &MainCharacterBody::OnSwipe);
+    board.head->Bind(swipe.onSwipe, &MainCharacterHead::OnSwipe);
+    board.body->Bind(swipe.onSwipeEnd, &MainCharacterBody::OnSwipeEnd);
+    board.head->Bind(swipe.onSwipeEnd, &MainCharacterHead::OnSwipeEnd);
 
     // Shown by the window while the game is paused, over everything else.
     GameObject& paused = engine.CreateObject(std::string(kPausedOverlay));
@@ -153,16 +145,13 @@ void Build(Engine& engine) {
 
 void ConnectScreens(GameController& controller, ContinueMenu* offer, GameOver& gameOver, Score& score) {
     controller.scoreUI = Ref<Score>(&score);
-    // The score is posted before the caption's routine starts.
-    controller.onGameOver.Bind(WhileAlive(score, &Score::Post));
-    controller.onGameOver.Bind([panel = Ref<GameOver>(&gameOver)] {
-        if (GameOver* p = panel.Get()) p->StartRoutine(p->CrtShow(), "CrtShow");
-    });
+    // Each binding ends with its listener. The score is posted before the caption's routine
+    // starts.
+    score.Bind(controller.onGameOver, &Score::Post);
+    gameOver.Bind(controller.onGameOver, &GameOver::Show);
     if (offer == nullptr) return;
-    controller.onContinueOffer.Bind(WhileAlive(*offer, &ContinueMenu::Show));
-    controller.onContinueClosed.Bind(WhileAlive(*offer, &ContinueMenu::Hide));
-    offer->oncomplete.Bind([board = Ref<GameController>(&controller)](bool cont) {
-        if (GameController* c = board.Get()) c->OnContinue(cont);
-    });
+    offer->Bind(controller.onContinueOffer, &ContinueMenu::Show);
+    offer->Bind(controller.onContinueClosed, &ContinueMenu::Hide);
+    controller.Bind(offer->oncomplete, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
 }
 }  // namespace PlaySceneData

@@ -12,15 +12,8 @@
 void ContinueMenu::Start() {
     scale = transform().lossyScale();
     if (Admob* admob = Admob::Instance(engine())) {
-        admob->OnVideoCompleted.Bind(this, &ContinueMenu::OnVideoCompleted);
-        admob->OnVideoClose.Bind(this, &ContinueMenu::OnVideoClose);
-    }
-}
-
-void ContinueMenu::OnDestroy() {
-    if (Admob* admob = Admob::Instance(engine())) {
-        admob->OnVideoCompleted.Unbind(this, &ContinueMenu::OnVideoCompleted);
-        admob->OnVideoClose.Unbind(this, &ContinueMenu::OnVideoClose);
+        Bind(admob->OnVideoCompleted, &ContinueMenu::OnVideoCompleted);
+        Bind(admob->OnVideoClose, &ContinueMenu::OnVideoClose);
     }
 }
 
@@ -58,7 +51,7 @@ void ContinueMenu::Continue() {
     admob->ShowVideo();
 }
 
-void ContinueMenu::OnVideoCompleted(Component* /*sender*/, const RewardEvent& rewardEvent) {
+void ContinueMenu::OnVideoCompleted(Admob& /*sender*/, const RewardEvent& rewardEvent) {
     if (!rewardEvent.IsRewarded) return;
     viewed = true;
     if (Text* label = text.Get()) label->enabled = false;
@@ -66,7 +59,7 @@ void ContinueMenu::OnVideoCompleted(Component* /*sender*/, const RewardEvent& re
     if (GameObject* button = resumeButton.Get()) button->SetActive(true);
 }
 
-void ContinueMenu::OnVideoClose(const void* /*sender*/, const EventArgs& /*args*/) {
+void ContinueMenu::OnVideoClose(RewardBasedVideoAd& /*sender*/) {
     engine().time().SetTimeScale(1.0f);
 }
 

@@ -81,8 +81,8 @@ Routine Admob::RequestInterstitial() {
     } while (!OnLocalAreaNetwork());
     if (!Shared().interstitial) {
         Shared().interstitial = engine().ads().CreateInterstitial(interstitialId);
-        Shared().interstitial->OnAdClosed.Bind(this, &Admob::HandleInterstitialClosed);
-        Shared().interstitial->OnAdFailedToLoad.Bind(this, &Admob::HandleInterstitialFailedToLoad);
+        Bind(Shared().interstitial->OnAdClosed, &Admob::HandleInterstitialClosed);
+        Bind(Shared().interstitial->OnAdFailedToLoad, &Admob::HandleInterstitialFailedToLoad);
     }
     co_await CoroutineUtilities::WaitForRealTime(engine().time(), 2.0f);
     if (!Shared().interstitial) co_return;
@@ -90,11 +90,11 @@ Routine Admob::RequestInterstitial() {
     TraceAd("interstitial_load");
 }
 
-void Admob::HandleInterstitialClosed(const void* /*sender*/, const EventArgs& /*args*/) {
+void Admob::HandleInterstitialClosed(InterstitialAd& /*sender*/) {
     StartRoutine(RequestInterstitial());
 }
 
-void Admob::HandleInterstitialFailedToLoad(const void* /*sender*/, const AdErrorEventArgs& /*args*/) {
+void Admob::HandleInterstitialFailedToLoad(InterstitialAd& /*sender*/, const AdErrorEventArgs& /*args*/) {
     StartRoutine(RequestInterstitial());
 }
 
@@ -109,18 +109,15 @@ void Admob::ShowInterstitial() {
 void Admob::RegisterEvents() {
     if (Shared().rewardBasedVideo) return;
     Shared().rewardBasedVideo = &engine().ads().RewardBasedVideo();
-    Shared().rewardBasedVideo->OnAdFailedToLoad.Bind(this, &Admob::HandleRewardBasedVideoFailedToLoad);
-    Shared().rewardBasedVideo->OnAdRewarded.Bind(this, &Admob::HandleRewardBasedVideoRewarded);
-    Shared().rewardBasedVideo->OnAdClosed.Bind(this, &Admob::HandleRewardBasedVideoClosed);
-    Shared().rewardBasedVideo->OnAdLeftApplication.Bind(this, &Admob::HandleRewardBasedVideoLeftApplication);
+    Bind(Shared().rewardBasedVideo->OnAdFailedToLoad, &Admob::HandleRewardBasedVideoFailedToLoad);
+    Bind(Shared().rewardBasedVideo->OnAdRewarded, &Admob::HandleRewardBasedVideoRewarded);
+    Bind(Shared().rewardBasedVideo->OnAdClosed, &Admob::HandleRewardBasedVideoClosed);
+    Bind(Shared().rewardBasedVideo->OnAdLeftApplication, &Admob::HandleRewardBasedVideoLeftApplication);
 }
 
 void Admob::UnRegisterEvents() {
-    if (!Shared().rewardBasedVideo) return;
-    Shared().rewardBasedVideo->OnAdFailedToLoad.Unbind(this, &Admob::HandleRewardBasedVideoFailedToLoad);
-    Shared().rewardBasedVideo->OnAdRewarded.Unbind(this, &Admob::HandleRewardBasedVideoRewarded);
-    Shared().rewardBasedVideo->OnAdClosed.Unbind(this, &Admob::HandleRewardBasedVideoClosed);
-    Shared().rewardBasedVideo->OnAdLeftApplication.Unbind(this, &Admob::HandleRewardBasedVideoLeftApplication);
+    // The four bindings end with this component, right after its OnDestroy; what is left is
+    // to let the next live Admob register its own.
     Shared().rewardBasedVideo = nullptr;
 }
 
@@ -156,7 +153,7 @@ void Admob::ShowVideo() {
     ProcessReward(e);
 }
 
-void Admob::HandleRewardBasedVideoRewarded(const void* /*sender*/, const AdReward& reward) {
+void Admob::HandleRewardBasedVideoRewarded(RewardBasedVideoAd& /*sender*/, const AdReward& reward) {
     TraceAd("video_rewarded");
     Log::Info("Admob::HandleRewardBasedVideoRewarded");
     std::ostringstream amount;
@@ -173,18 +170,18 @@ void Admob::HandleRewardBasedVideoRewarded(const void* /*sender*/, const AdRewar
     StartRoutine(LoadVideo());
 }
 
-void Admob::HandleRewardBasedVideoFailedToLoad(const void* /*sender*/, const AdErrorEventArgs& /*args*/) {
+void Admob::HandleRewardBasedVideoFailedToLoad(RewardBasedVideoAd& /*sender*/, const AdErrorEventArgs& /*args*/) {
     StartRoutine(LoadVideo());
 }
 
-void Admob::HandleRewardBasedVideoClosed(const void* sender, const EventArgs& args) {
+void Admob::HandleRewardBasedVideoClosed(RewardBasedVideoAd& sender) {
     TraceAd("video_closed");
     Log::Info("Admob::HandleRewardBasedVideoClosed");
-    if (OnVideoClose.Count() > 0) OnVideoClose.Raise(sender, args);
+    if (OnVideoClose.Count() > 0) OnVideoClose.Raise(sender);
     StartRoutine(LoadVideo());
 }
 
-void Admob::HandleRewardBasedVideoLeftApplication(const void* /*sender*/, const EventArgs& /*args*/) {
+void Admob::HandleRewardBasedVideoLeftApplication(RewardBasedVideoAd& /*sender*/) {
     Log::Info("Admob::HandleRewardBasedVideoLeftApplication");
 }
 
@@ -197,7 +194,7 @@ Routine Admob::Reward(RewardEvent e) {
     co_await WaitForNextFrame{};
     if (OnVideoCompleted.Count() > 0) {
         Log::Info("Admob::handler");
-        OnVideoCompleted.Raise(this, e);
+        OnVideoCompleted.Raise(*this, e);
     }
 }
 

@@ -35,9 +35,9 @@ public:
     bool isShowBanner = false;
 
     // (this Admob, outcome): a rewarded-video outcome, one frame after it was produced.
-    Event<Component*, const RewardEvent&> OnVideoCompleted;
-    // (the ad network's sender and data): the rewarded video was closed.
-    Event<const void*, const EventArgs&> OnVideoClose;
+    Event<Admob&, const RewardEvent&> OnVideoCompleted;
+    // (the ad network's video): the rewarded video was closed.
+    Event<RewardBasedVideoAd&> OnVideoClose;
 
     // Identifiers added to every ad request.
     std::array<std::string, 3> testDevices{std::string(kTestDevices[0]), std::string(kTestDevices[1]),
@@ -56,18 +56,18 @@ public:
     void ShowVideo();
 
     // The ad network's rewarded notification.
-    void HandleRewardBasedVideoRewarded(const void* sender, const AdReward& reward);
+    void HandleRewardBasedVideoRewarded(RewardBasedVideoAd& sender, const AdReward& reward);
 
 protected:
     bool IsReInit() override { return true; }
     virtual void ProcessReward(RewardEvent e);
 
 private:
-    void HandleRewardBasedVideoFailedToLoad(const void* sender, const AdErrorEventArgs& args);
-    void HandleRewardBasedVideoClosed(const void* sender, const EventArgs& args);
-    void HandleRewardBasedVideoLeftApplication(const void* sender, const EventArgs& args);
-    void HandleInterstitialClosed(const void* sender, const EventArgs& args);
-    void HandleInterstitialFailedToLoad(const void* sender, const AdErrorEventArgs& args);
+    void HandleRewardBasedVideoFailedToLoad(RewardBasedVideoAd& sender, const AdErrorEventArgs& args);
+    void HandleRewardBasedVideoClosed(RewardBasedVideoAd& sender);
+    void HandleRewardBasedVideoLeftApplication(RewardBasedVideoAd& sender);
+    void HandleInterstitialClosed(InterstitialAd& sender);
+    void HandleInterstitialFailedToLoad(InterstitialAd& sender, const AdErrorEventArgs& args);
 
     void Init();
     void RegisterEvents();

@@ -93,8 +93,15 @@ TEST_F(BoardTest, InitGamePlacesNineBlocksOneByOneThenOpensTheGate) {
     const auto spawns = Events("spawn");
     ASSERT_EQ(spawns.size(), 9u);
     for (const auto& s : spawns) EXPECT_EQ(s["kind"], "block");
+    // One block every 0.125 s by the clock: at 60 frames per second, 8 and 7 frames apart in
+    // turn, the ninth exactly one second after the first.
+    std::vector<int> gaps;
+    for (std::size_t i = 1; i < spawns.size(); ++i) gaps.push_back(spawns[i]["f"].get<int>() - spawns[i - 1]["f"].get<int>());
+    EXPECT_EQ(gaps, (std::vector<int>{8, 7, 8, 7, 8, 7, 8, 7}));
     const auto boards = Events("board");
     ASSERT_EQ(boards.size(), 1u);
+    // The gate opens at the end of the last block's pause (0.125 s and the end of its frame).
+    EXPECT_EQ(boards[0]["f"].get<int>() - spawns.back()["f"].get<int>(), 8);
     EXPECT_EQ(boards[0]["cells"], cells);
     EXPECT_EQ(boards[0]["level"], 0);
     EXPECT_EQ(boards[0]["score"], 0);

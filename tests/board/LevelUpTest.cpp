@@ -21,7 +21,7 @@ protected:
         o.AddComponent<AudioSource>().clip = std::make_shared<AudioClip>("levelup", 0.8f);
         announcement = &o.AddComponent<LevelUp>();
         announcement->score = Ref<Score>(score);
-        LevelUp::onLevelUp(*engine).Bind([this](int level) {
+        listening = LevelUp::onLevelUp(*engine).Bind([this](int level) {
             raised.emplace_back(engine->time().frameCount(), level);
             scaleAtRaise = announcement->transform().localScale();
         });
@@ -44,6 +44,7 @@ protected:
     Text* text = nullptr;
     std::vector<std::pair<std::int64_t, int>> raised;  // frame, level
     Vector3 scaleAtRaise{0.0f};
+    Subscription listening;
 };
 
 TEST_F(LevelUpTest, ReachingTheThresholdAnnouncesOnceAndAdvancesTheLevel) {

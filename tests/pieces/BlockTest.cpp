@@ -287,7 +287,7 @@ TEST_F(BlockTest, StaticBlocksNeverSubscribe) {
     EXPECT_EQ(LevelManager::onLevelUp(engine).Count(), 0u);
     // Someone else's binding survives the block's destruction.
     int heard = 0;
-    LevelManager::onLevelUp(engine).Bind([&heard](int) { ++heard; });
+    const Subscription listening = LevelManager::onLevelUp(engine).Bind([&heard](int) { ++heard; });
     engine.Destroy(b.gameObject());
     StepFrames(engine, 1);
     LevelManager::onLevelUp(engine).Raise(1);

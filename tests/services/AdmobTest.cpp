@@ -123,9 +123,10 @@ TEST_P(AdmobInterstitialTest, AFreshOneFollowsNoEarlierThanThreeSeconds) {
     EXPECT_TRUE(first.destroyed);
     const double madeAt = StepUntil([&] { return ads.interstitials.size() == 2; });
     const double loadedAt = StepUntil([&] { return ads.LastInterstitial()->loads == 1; });
-    EXPECT_GE(madeAt - at, 1.0 - 1e-6);
-    EXPECT_GE(loadedAt - at, 3.0 - 1e-6);
-    EXPECT_LE(loadedAt - at, 3.0 + 4 * kFrame);
+    // Two waits of real time, one after the other, each in a routine of its own: the request
+    // follows each at once, in the frame its wait ends.
+    EXPECT_NEAR(madeAt - at, 1.0, 1e-6);
+    EXPECT_NEAR(loadedAt - at, 3.0, 1e-6);
     EXPECT_EQ(ads.InterstitialLoads(), 2);
 }
 
@@ -135,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(ClosedOrFailed, AdmobInterstitialTest, ::testing::Value
 TEST_F(AdmobTest, ShowVideoNotReadyReachesTheListenerOnceOneFrameLater) {
     Admob& admob = Live();
     std::vector<RewardEvent> got;
-    std::vector<Component*> senders;
-    admob.OnVideoCompleted.Bind([&](Component* sender, const RewardEvent& e) {
-        senders.push_back(sender);
+    std::vector<Admob*> senders;
+    const Subscription listening = admob.OnVideoCompleted.Bind([&](Admob& sender, const RewardEvent& e) {
+        senders.push_back(&sender);
         got.push_back(e);
     });
     log.Clear();
@@ -174,9 +175,10 @@ TEST_F(AdmobTest, ARewardArrivesAFrameLaterTheCloseAtOnceAndEachLoadsTheNextVide
     ASSERT_TRUE(admob.IsVideoLoaded());
 
     std::vector<RewardEvent> completed;
-    std::vector<const void*> closedBy;
-    admob.OnVideoCompleted.Bind([&](Component*, const RewardEvent& e) { completed.push_back(e); });
-    admob.OnVideoClose.Bind([&](const void* sender, const EventArgs&) { closedBy.push_back(sender); });
+    std::vector<const RewardBasedVideoAd*> closedBy;
+    const Subscription completions =
+        admob.OnVideoCompleted.Bind([&](Admob&, const RewardEvent& e) { completed.push_back(e); });
+    const Subscription closes = admob.OnVideoClose.Bind([&](RewardBasedVideoAd& sender) { closedBy.push_back(&sender); });
     admob.ShowVideo();
     EXPECT_EQ(ads.video.shows, 1);
 
@@ -184,7 +186,7 @@ TEST_F(AdmobTest, ARewardArrivesAFrameLaterTheCloseAtOnceAndEachLoadsTheNextVide
     ads.RewardVideo("coins", 2.5);
     EXPECT_TRUE(completed.empty());
     ads.CloseVideo();
-    EXPECT_EQ(closedBy, std::vector<const void*>{&ads.video});  // at once, with the network's sender
+    EXPECT_EQ(closedBy, std::vector<const RewardBasedVideoAd*>{&ads.video});  // at once, with the network's sender
     EXPECT_TRUE(completed.empty());
     StepFrames(engine, 1);
     ASSERT_EQ(completed.size(), 1u);
@@ -234,7 +236,7 @@ TEST_F(AdmobTest, ADuplicateAppliesItsBannerAndGoesWhileTheLiveOneKeepsItsListen
     StepFrames(engine, 1);
     Admob* live = Admob::Instance(engine);
     int completions = 0;
-    live->OnVideoCompleted.Bind([&](Component*, const RewardEvent&) { ++completions; });
+    const Subscription listening = live->OnVideoCompleted.Bind([&](Admob&, const RewardEvent&) { ++completions; });
     ASSERT_EQ(ads.banners.size(), 1u);
     EXPECT_TRUE(ads.banners[0]->visible);
     EXPECT_EQ(ads.video.Subscribers(), 4u);
