@@ -350,7 +350,6 @@ void Engine::Frame(double unscaledSeconds) {
     // Service answers come between frames, never inside the request's own frame.
     games().DeliverDue(frame);
     ads().DeliverDue(frame, time_.realtimePrecise());
-    for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
     inFrame_ = false;
 }
 

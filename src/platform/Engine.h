@@ -161,9 +161,6 @@ public:
     // Writes one trace line stamped with this frame and game time (when tracing).
     void TraceEvent(std::string_view event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
 
-    // Hooks run after each frame's scene work (devices, the built-in player).
-    void AddFrameHook(std::function<void(Engine&)> hook) { frameHooks_.push_back(std::move(hook)); }
-
 private:
     friend class GameObject;
     void Register(GameObject& object, std::unique_ptr<GameObject> owned);
@@ -211,7 +208,6 @@ private:
     AdClient* ads_ = nullptr;
     Trace* trace_ = nullptr;
     FrameDrawer* drawer_ = nullptr;
-    std::vector<std::function<void(Engine&)>> frameHooks_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once detached
     std::vector<Component*> components_;               // creation order; null once detached

@@ -5,12 +5,7 @@
 #include <utility>
 
 #include "platform/Log.h"
-
-namespace {
-// A wait that ends "at" a time should not miss its frame because the sum of fixed steps
-// lands a hair below it (48 × 1/60 is not exactly 0.8 in floating point).
-constexpr double kTimeEpsilon = 1e-6;
-}  // namespace
+#include "platform/Time.h"
 
 RoutineRunner::RoutineRunner() { entries_.reserve(256); }
 

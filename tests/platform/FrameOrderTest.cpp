@@ -67,7 +67,7 @@ public:
     }
 };
 
-// Notes the frame's draw and its frame hook.
+// Notes the frame's draw.
 class DrawNote : public FrameDrawer {
 public:
     explicit DrawNote(Log& log) : log_(log) {}
@@ -90,7 +90,6 @@ TEST(FrameOrderTest, EveryStepOfTheFrameInTheDocumentedOrder) {
     engine.SetGamesService(&games);
     DrawNote draw(log);
     engine.SetDrawer(&draw);
-    engine.AddFrameHook([&log](Engine& e) { log.push_back("f" + std::to_string(e.time().frameCount()) + " hook"); });
 
     engine.RegisterScene("Scenes/One", [&log](Engine& e) {
         Probe& a = AddProbe(e, log, "a");
@@ -135,13 +134,11 @@ TEST(FrameOrderTest, EveryStepOfTheFrameInTheDocumentedOrder) {
         // scene load (LoadSceneNow): the scene is built, then its components wake
         "f0 a:awake",
         // frame 1: Start → Update (a makes b, which wakes at once) → draw → end-of-frame waits
-        // → frame hooks
         "f1 a:start",
         "f1 a:update",
         "f1 b:awake",
         "f1 draw",
         "f1 a:end of this frame",
-        "f1 hook",
         // frame 2, every step:
         "f2 b:start",                 // Start of components that have not started
         "f2 a:enter b",               // trigger contacts, both sides
@@ -161,12 +158,10 @@ TEST(FrameOrderTest, EveryStepOfTheFrameInTheDocumentedOrder) {
         "f2 a:destroy",               // scene load: the old scene goes, the new one wakes
         "f2 c:awake",
         "f2 service answer",          // service answers
-        "f2 hook",                    // frame hooks
         // frame 3: the new scene starts
         "f3 c:start",
         "f3 c:update",
         "f3 draw",
-        "f3 hook",
     };
     EXPECT_EQ(log, expected);
     engine.SetDrawer(nullptr);
