@@ -18,6 +18,10 @@ Color Blink(Color from, Color to, double p) {
 }
 
 constexpr float kLevelUpPhase = 3.0f;  // blink units of each half of the level-up
+// An exploding block swells for its last moments, and its debris flies from a quarter of
+// the blinking on.
+constexpr float kSwellTime = 0.2f, kSwellDelay = 0.6f, kSwellScale = 1.2f;
+constexpr float kDebrisFrom = 0.25f;  // share of the blinking
 }  // namespace
 
 Block::Block(const Block& other)
@@ -75,8 +79,8 @@ void Block::OnAppear() {
 void Block::Explode() { StartRoutine(ExplodeAndDestroy()); }
 
 Routine Block::ExplodeAndDestroy() {
-    Tween::ScaleTo(gameObject(), Vector3(1.2f * maxScale),
-                   TweenOptions{.duration = 0.2f, .ease = Ease::EaseOutBack, .delay = 0.6f});
+    Tween::ScaleTo(gameObject(), Vector3(kSwellScale * maxScale),
+                   TweenOptions{.duration = kSwellTime, .ease = Ease::EaseOutBack, .delay = kSwellDelay});
     if (Light* l = light.Get()) l->enabled = true;
     DrivenMaterial driven;
     driven.Take(Renderer());
@@ -88,7 +92,7 @@ Routine Block::ExplodeAndDestroy() {
             engine().Destroy(gameObject());
             co_return;
         }
-        if (Exceeded(p, length * 0.25f))
+        if (Exceeded(p, length * kDebrisFrom))
             for (const Ref<ParticleSystem>& ref : particles)
                 if (ParticleSystem* ps = ref.Get()) ps->gameObject().SetActive(true);
         SetBlink(driven, Blink(Color::Black(), Color::White(), p));
