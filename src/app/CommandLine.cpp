@@ -24,6 +24,8 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     auto* framesOpt = app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     app.add_option("--input", o.inputFile, "Play an input script")->check(CLI::ExistingFile);
     app.add_option("--trace", o.traceFile, "Write a JSON-lines trace of the game");
+    app.add_option("--record", o.recordFile, "Record the run as a replay file");
+    app.add_option("--replay", o.replayFile, "Play a replay file back (with --headless)");
     app.add_option("--data-dir", o.dataDir, "Folder for settings and saved progress");
     app.add_flag("--stats", o.stats, "Print frame statistics as the last line");
     app.add_option("--scene", o.scene, "Start in this scene (e.g. Scenes/Play)");
@@ -54,6 +56,13 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     if (secondsOpt->count() > 0) o.seconds = seconds;
     if (framesOpt->count() > 0) o.frames = frames;
     if (reachabilityOpt->count() > 0) o.reachability = reachability;
+    if (!o.replayFile.empty()) {
+        // A replay holds its own input, seed and start; live input would only fight it.
+        if (!o.headless) return CommandLineExit{2, "shunt: --replay plays back headless: add --headless\n"};
+        if (!o.inputFile.empty() || o.autoplay || o.seedGiven || !o.scene.empty())
+            return CommandLineExit{2, "shunt: --replay brings its own input, seed and scene: drop --input, --autoplay, "
+                                      "--seed and --scene\n"};
+    }
     if (!window.empty()) {
         int w = 0, h = 0;
         char x = 0, extra = 0;

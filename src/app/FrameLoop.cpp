@@ -1,6 +1,8 @@
 #include "app/FrameLoop.h"
 
 #include "app/AutoPlayer.h"
+#include "app/ReplayPlayer.h"
+#include "app/ReplayRecorder.h"
 #include "devices/headless/ScriptedInput.h"
 #include "platform/Engine.h"
 
@@ -17,9 +19,16 @@ FrameDevices::Poll FrameLoop::RunFrame(double step) {
         case FrameDevices::Poll::Advance: break;
     }
     held_ = false;
-    if (script_) script_->Feed(engine_, engine_.time().realtimePrecise() + step);
-    if (autoplayer_) autoplayer_->BeforeFrame(engine_);
+    if (player_) {
+        player_->BeforeEngineFrame(engine_);
+    } else {
+        if (script_) script_->Feed(engine_, engine_.time().realtimePrecise() + step);
+        if (autoplayer_) autoplayer_->BeforeFrame(engine_);
+    }
+    if (recorder_) recorder_->BeforeEngineFrame(engine_, step);
     engine_.Frame(step);
+    if (player_) player_->AfterEngineFrame();
+    if (recorder_) recorder_->AfterEngineFrame();
     devices_.Present(engine_, step, true);
     return poll;
 }

@@ -3,6 +3,8 @@
 // built-in player, run the engine's frame (which draws through the engine's drawer), present.
 // Only the clock and the devices differ between the headless and the windowed loop.
 class AutoPlayer;
+class ReplayPlayer;
+class ReplayRecorder;
 class Engine;
 class ScriptedInput;
 
@@ -29,11 +31,18 @@ public:
     // One frame of `step` seconds; returns what the devices asked for.
     FrameDevices::Poll RunFrame(double step);
 
+    // Recording: each frame's input and answers go into the replay. Playing a replay: its
+    // input stands in for the script and the built-in player.
+    void SetRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
+    void SetPlayer(ReplayPlayer* player) { player_ = player; }
+
 private:
     Engine& engine_;
     FrameDevices& devices_;
     ScriptedInput* script_;
     AutoPlayer* autoplayer_;
+    ReplayRecorder* recorder_ = nullptr;
+    ReplayPlayer* player_ = nullptr;
     // Input that came in just before a pause waits for the first frame after it.
     bool held_ = false;
 };

@@ -1,7 +1,9 @@
 #include "app/HeadlessApp.h"
 #include "app/RunSetup.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -9,6 +11,8 @@
 
 #include "app/AutoPlayer.h"
 #include "app/FrameLoop.h"
+#include "app/ReplayPlayer.h"
+#include "app/ReplayRecorder.h"
 #include "devices/headless/RecordingAudio.h"
 #include "devices/headless/ScriptedInput.h"
 #include "devices/local/HouseAds.h"
@@ -38,20 +42,59 @@ public:
 };
 }  // namespace
 
-int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
+namespace {
+// The data folder a replay runs in: made for it, removed after it.
+struct ReplayFolder {
+    std::string path;
+    ~ReplayFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+}  // namespace
+
+int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
+    RunOptions options = givenOptions;
+    std::optional<ReplayPlayer> player;
+    ReplayFolder replayFolder;
+    if (!options.replayFile.empty()) {
+        std::optional<ReplayData> data = LoadReplay(options.replayFile, err);
+        if (!data) return 2;
+        options.seed = data->header.seed;
+        options.fps = data->header.fps;
+        options.scene = data->header.firstScene;
+        replayFolder.path = MakeReplayDataDir(data->header);
+        if (replayFolder.path.empty()) {
+            err << "shunt: no temporary folder to replay " << options.replayFile << " in\n";
+            return 1;
+        }
+        options.dataDir = replayFolder.path;
+        player.emplace(std::move(*data));
+    }
     RunFiles files;
     if (!OpenRunFiles(options, files, err)) return 2;
     std::optional<ScriptedInput>& script = files.script;
     const EngineOptions engineOptions = MakeEngineOptions(options);
+    std::optional<ReplayRecorder> recorder;
+    ReplayHeader header;
+    if (!options.recordFile.empty()) {
+        header = MakeReplayHeader(options, engineOptions);
+        recorder.emplace();
+    }
     // The audio device and the services outlive the engine (see RunServices).
     RecordingAudio audio;
     RunServices services(options);
+    if (recorder) services.SetRecorder(&*recorder);
+    if (player) services.SetPlayer(&*player);
     Engine engine(engineOptions);
     services.Attach(engine, audio);
+    if (recorder) engine.SetOutsideTap(&*recorder);
+    if (player) engine.SetOutsideTap(&*player);
     engine.SetTrace(&files.trace);
     LogToTrace logToTrace(engine);
 
     if (!OpenFirstScene(engine, options, hooks, err)) return 2;
+    if (recorder && !OpenRecording(*recorder, header, engine, options, err)) return 2;
 
     std::optional<AutoPlayer> autoplayer;
     if (options.autoplay) autoplayer.emplace(options.seed);
@@ -63,24 +106,51 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
 
     HeadlessDevices devices;
     FrameLoop loop(engine, devices, script ? &*script : nullptr, autoplayer ? &*autoplayer : nullptr);
+    if (recorder) loop.SetRecorder(&*recorder);
+    if (player) loop.SetPlayer(&*player);
     FrameStats stats;
     using Clock = std::chrono::steady_clock;
+    const auto runStart = Clock::now();
     for (;;) {
         const std::int64_t done = engine.time().frameCount();
-        if (frameLimit && done >= *frameLimit) break;
-        if (secondsLimit >= 0.0 && engine.time().timePrecise() + kTimeEpsilon >= secondsLimit) break;
-        if (script && script->QuitRequested()) break;
+        if (player) {
+            // A replay runs exactly its own frames, as fast as they go.
+            if (player->Done()) break;
+            if (givenOptions.frames && done >= *givenOptions.frames) break;
+        } else {
+            if (frameLimit && done >= *frameLimit) break;
+            if (secondsLimit >= 0.0 && engine.time().timePrecise() + kTimeEpsilon >= secondsLimit) break;
+            if (script && script->QuitRequested()) break;
+        }
+        const double frameStep = player ? player->NextStep() : hooks.frameTime ? hooks.frameTime(done, step) : step;
 
         const bool steady = engine.time().timePrecise() + kTimeEpsilon >= 1.0;
         const std::uint64_t allocsBefore = hooks.allocations ? hooks.allocations() : 0;
         const auto t0 = Clock::now();
-        loop.RunFrame(step);
+        loop.RunFrame(frameStep);
         const auto t1 = Clock::now();
         const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
         if (steady && options.stats)
             stats.Add(std::chrono::duration<double, std::micro>(t1 - t0).count(), allocsAfter - allocsBefore);
     }
     files.trace.Close();  // what the teardown does is not part of the run
+    if (recorder) recorder->Finish();
+    int exitCode = 0;
+    if (player) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - runStart).count();
+        if (!player->Complete())
+            err << "shunt: " << options.replayFile << ": cut short after frame " << player->FrameCount()
+                << " (the run was stopped or the file truncated); played up to there\n";
+        if (player->DivergedAt()) {
+            err << "shunt: " << options.replayFile << ": the game went another way at frame " << *player->DivergedAt()
+                << ": " << player->DivergedWhy() << "\n";
+            exitCode = 1;
+        }
+        if (options.stats)
+            out << "{\"replay_frames\":" << engine.time().frameCount() << ",\"replay_fps\":"
+                << static_cast<std::int64_t>(static_cast<double>(engine.time().frameCount()) / std::max(seconds, 1e-9))
+                << "}\n";
+    }
     if (options.stats) out << stats.JsonLine() << "\n";
-    return 0;
+    return exitCode;
 }

@@ -13,6 +13,9 @@ struct AppHooks {
     std::function<std::string(Engine&, const RunOptions&)> setupScenes;
     // Heap allocations so far (for --stats); empty when not counted.
     std::function<std::uint64_t()> allocations;
+    // Headless: the time of frame `frame` (0-based) in place of the fixed `step`, for tests
+    // that play a windowed run's uneven clock; empty: the fixed step.
+    std::function<double(std::int64_t frame, double step)> frameTime;
 };
 
 // Returns the process exit code; errors are one line on `err`.

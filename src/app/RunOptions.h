@@ -21,6 +21,8 @@ struct RunOptions {
     std::optional<std::int64_t> frames;
     std::string inputFile;
     std::string traceFile;
+    std::string recordFile;  // --record: the run's replay
+    std::string replayFile;  // --replay: play this replay instead of live input
     std::string dataDir;
     bool stats = false;
     std::string scene;

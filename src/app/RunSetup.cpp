@@ -1,6 +1,10 @@
 #include "app/RunSetup.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "app/HeadlessApp.h"
@@ -54,6 +58,71 @@ bool OpenFirstScene(Engine& engine, const RunOptions& options, const AppHooks& h
     return true;
 }
 
+namespace {
+std::string ReadIfThere(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace
+
+ReplayHeader MakeReplayHeader(const RunOptions& options, const EngineOptions& engineOptions) {
+    ReplayHeader header;
+    header.gameVersion = SHUNT_VERSION;
+    header.seed = options.seed;
+    header.fps = options.fps;
+    header.settingsFile = ReadIfThere(engineOptions.dataDir / std::filesystem::path("settings.json"));
+    header.leaderboardFile = ReadIfThere(engineOptions.dataDir / std::filesystem::path("leaderboard.json"));
+    return header;
+}
+
+bool OpenRecording(ReplayRecorder& recorder, ReplayHeader header, const Engine& engine, const RunOptions& options,
+                   std::ostream& err) {
+    header.firstScene = engine.ActiveScene();
+    std::string why;
+    if (!recorder.Open(options.recordFile, header, &why)) {
+        err << "shunt: " << why << "\n";
+        return false;
+    }
+    return true;
+}
+
+std::optional<ReplayData> LoadReplay(const std::string& path, std::ostream& err) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err << "shunt: " << path << ": cannot be read\n";
+        return std::nullopt;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string why;
+    std::optional<ReplayData> data = ParseReplay(ss.str(), &why);
+    if (!data) {
+        err << "shunt: " << path << ": " << why << "\n";
+        return std::nullopt;
+    }
+    if (data->header.gameVersion != SHUNT_VERSION) {
+        err << "shunt: " << path << ": recorded by shunt " << data->header.gameVersion << ", this is shunt "
+            << SHUNT_VERSION << "\n";
+        return std::nullopt;
+    }
+    return data;
+}
+
+std::string MakeReplayDataDir(const ReplayHeader& header) {
+    std::string dir = (std::filesystem::temp_directory_path() / "shunt-replay-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) return {};
+    auto put = [&](const char* name, const std::string& bytes) {
+        if (bytes.empty()) return;
+        std::ofstream(std::filesystem::path(dir) / name, std::ios::binary) << bytes;
+    };
+    put("settings.json", header.settingsFile);
+    put("leaderboard.json", header.leaderboardFile);
+    return dir;
+}
+
 LogToTrace::LogToTrace(Engine& engine)
     : listener_([&engine](LogLevel level, std::string_view text) {
           if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
@@ -62,7 +131,7 @@ LogToTrace::LogToTrace(Engine& engine)
 RunServices::RunServices(const RunOptions& options) { app_.OverrideReachability(options.reachability); }
 
 void RunServices::Attach(Engine& engine, AudioDevice& audio) {
-    engine.SetAppServices(&app_);
+    engine.SetAppServices(&tapped_);
     engine.SetAdClient(&ads_);
     engine.SetAudioDevice(&audio);
     games_.emplace(engine.settings(), engine.DataDir());

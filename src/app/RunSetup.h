@@ -4,7 +4,10 @@
 #include <iosfwd>
 #include <optional>
 
+#include "app/ReplayPlayer.h"
+#include "app/ReplayRecorder.h"
 #include "app/RunOptions.h"
+#include "app/TappedAppServices.h"
 #include "devices/headless/ScriptedInput.h"
 #include "devices/local/HouseAds.h"
 #include "devices/local/LocalGamesService.h"
@@ -29,6 +32,19 @@ struct AppHooks;
 // asked for does not exist.
 bool OpenFirstScene(Engine& engine, const RunOptions& options, const AppHooks& hooks, std::ostream& err);
 
+// --record: the replay's header, with the data folder's files as they are before the engine
+// opens them (call before making the engine).
+ReplayHeader MakeReplayHeader(const RunOptions& options, const EngineOptions& engineOptions);
+// Opens the replay once the first scene is known; false after one error line.
+bool OpenRecording(ReplayRecorder& recorder, ReplayHeader header, const Engine& engine, const RunOptions& options,
+                   std::ostream& err);
+
+// --replay: the whole file, or nullopt after one line naming it (not a replay, another
+// version, damaged).
+std::optional<ReplayData> LoadReplay(const std::string& path, std::ostream& err);
+// A fresh data folder holding what the recorded run's folder held when it began.
+std::string MakeReplayDataDir(const ReplayHeader& header);
+
 // While alive, every developer log line logged on this thread also goes into the engine's
 // trace as a `log` event. Engines taking turns on one thread each hold one while they run.
 class LogToTrace {
@@ -50,9 +66,13 @@ public:
     // Hooks the services and the audio device into the engine (the games service needs the
     // engine's settings store, so it is made here).
     void Attach(Engine& engine, AudioDevice& audio);
+    // Recording or replaying: the network's answers pass the replay (before Attach).
+    void SetRecorder(ReplayRecorder* recorder) { tapped_.SetRecorder(recorder); }
+    void SetPlayer(ReplayPlayer* player) { tapped_.SetPlayer(player); }
 
 private:
     DesktopAppServices app_;
+    TappedAppServices tapped_{app_};
     HouseAds ads_;
     std::optional<LocalGamesService> games_;
 };

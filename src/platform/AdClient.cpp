@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/OutsideTap.h"
 #include "platform/Time.h"
 
 AdClient::~AdClient() = default;
@@ -11,14 +12,31 @@ void AdClient::Post(std::function<void()> notification, double notBefore) {
     if (notification) pending_.push_back(Pending{lastDelivered_ + 1, notBefore, std::move(notification)});
 }
 
-void AdClient::DeliverDue(std::int64_t frame, double realtime) {
+void AdClient::DeliverDue(std::int64_t frame, double realtime, OutsideTap* tap) {
     lastDelivered_ = frame;
-    if (pending_.empty()) return;
+    if (pending_.empty() && !tap) return;
     // A notification may post again; what it queues waits for a later frame. Due ones go in
     // the order they were posted.
     std::vector<Pending> due;
     std::vector<Pending> later;
     for (auto& p : pending_) (p.madeAt < frame && realtime + kTimeEpsilon >= p.notBefore ? due : later).push_back(std::move(p));
+    if (tap) {
+        // The answers come when the tap says: hold back the newest, or bring on the oldest
+        // made before this frame.
+        const std::size_t want = tap->AdsDue(due.size());
+        while (due.size() > want) {
+            later.insert(later.begin(), std::move(due.back()));
+            due.pop_back();
+        }
+        for (std::size_t i = 0; i < later.size() && due.size() < want;) {
+            if (later[i].madeAt < frame) {
+                due.push_back(std::move(later[i]));
+                later.erase(later.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
     pending_ = std::move(later);
     for (auto& p : due) p.notify();
 }

@@ -16,6 +16,7 @@
 #include "platform/RewardBasedVideoAd.h"
 
 class Engine;
+class OutsideTap;
 
 class AdClient {
 public:
@@ -31,7 +32,8 @@ public:
     virtual void Attach(Engine* engine) { (void)engine; }
 
     // Called by the engine after every frame: delivers the notifications that are due.
-    void DeliverDue(std::int64_t frame, double realtime);
+    // A tap may say how many are delivered (a replay delivers what was recorded).
+    void DeliverDue(std::int64_t frame, double realtime, OutsideTap* tap = nullptr);
     std::size_t PendingNotifications() const { return pending_.size(); }
 
 protected:

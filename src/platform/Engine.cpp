@@ -348,8 +348,8 @@ void Engine::Frame(double unscaledSeconds) {
     routines_.SetClock(frame, FramePhase::Late, time_.timePrecise());
     EndOfFrame();
     // Service answers come between frames, never inside the request's own frame.
-    games().DeliverDue(frame);
-    ads().DeliverDue(frame, time_.realtimePrecise());
+    games().DeliverDue(frame, outsideTap_);
+    ads().DeliverDue(frame, time_.realtimePrecise(), outsideTap_);
     inFrame_ = false;
 }
 

@@ -33,6 +33,7 @@ class AudioDevice;
 class AppServices;
 class GamesService;
 class AdClient;
+class OutsideTap;
 
 // Whatever draws frames (the desktop renderer); headless runs have none.
 class FrameDrawer {
@@ -154,6 +155,10 @@ public:
     // attaches it to this engine (it may draw its ads as UI objects here).
     AdClient& ads();
     void SetAdClient(AdClient* client);
+    // Records or replays what comes in from outside (see OutsideTap); null: nothing taps.
+    void SetOutsideTap(OutsideTap* tap) { outsideTap_ = tap; }
+    OutsideTap* outsideTap() const { return outsideTap_; }
+    bool InFrame() const { return inFrame_; }
 
     // ---- trace ----------------------------------------------------------------------------
     void SetTrace(Trace* trace) { trace_ = trace; }
@@ -208,6 +213,7 @@ private:
     AdClient* ads_ = nullptr;
     Trace* trace_ = nullptr;
     FrameDrawer* drawer_ = nullptr;
+    OutsideTap* outsideTap_ = nullptr;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once detached
     std::vector<Component*> components_;               // creation order; null once detached

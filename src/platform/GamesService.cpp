@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/OutsideTap.h"
+
 GamesService::~GamesService() = default;
 
 void GamesService::Complete(Completion done, bool success) {
@@ -9,7 +11,7 @@ void GamesService::Complete(Completion done, bool success) {
     if (done) pending_.push_back(Pending{lastDelivered_ + 1, std::move(done), success});
 }
 
-void GamesService::DeliverDue(std::int64_t frame) {
+void GamesService::DeliverDue(std::int64_t frame, OutsideTap* tap) {
     lastDelivered_ = frame;
     if (pending_.empty()) return;
     // A completion may post again; what it queues waits for a later frame.
@@ -17,5 +19,5 @@ void GamesService::DeliverDue(std::int64_t frame) {
     std::vector<Pending> later;
     for (auto& p : pending_) (p.madeAt < frame ? due : later).push_back(std::move(p));
     pending_ = std::move(later);
-    for (auto& p : due) p.done(p.success);
+    for (auto& p : due) p.done(tap ? tap->GamesAnswer(p.success) : p.success);
 }

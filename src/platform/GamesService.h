@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class OutsideTap;
+
 // One line of a leaderboard as the game shows it.
 struct LeaderboardEntry {
     std::string name;
@@ -36,7 +38,8 @@ public:
     virtual void SetPlayerName(std::string /*name*/) {}
 
     // Called by the engine after every frame: delivers the completions that are due.
-    void DeliverDue(std::int64_t frame);
+    // A tap may change the answers (a replay delivers what was recorded).
+    void DeliverDue(std::int64_t frame, OutsideTap* tap = nullptr);
     std::size_t PendingCompletions() const { return pending_.size(); }
 
 protected:

@@ -76,6 +76,16 @@ public:
         touches_.push_back(Touch{fingerId, phase, pixels});
     }
     void AddPointerSample(const PointerSample& s) { samples_.push_back(s); }
+    // A replay puts back a frame's input as it was recorded.
+    void Restore(bool mouseDown, bool mouseUp, bool mouseHeld, const std::vector<int>& keys,
+                 const std::vector<Touch>& touches, const std::vector<PointerSample>& samples) {
+        mouseDown_ = mouseDown;
+        mouseUp_ = mouseUp;
+        mouseHeld_ = mouseHeld;
+        keysDown_.assign(keys.begin(), keys.end());
+        touches_.assign(touches.begin(), touches.end());
+        samples_.assign(samples.begin(), samples.end());
+    }
 
     // Game side.
     int touchCount() const { return static_cast<int>(touches_.size()); }

@@ -1,0 +1,33 @@
+#pragma once
+// Records a run: every frame's time and input as the frame loop hands them to the engine, and
+// the values from outside as they come in (clicks between frames, the network's answers, the
+// services' answers, the window's pause), into a replay written while the game runs.
+#include <string>
+
+#include "platform/OutsideTap.h"
+#include "platform/Replay.h"
+
+class Engine;
+
+class ReplayRecorder : public OutsideTap {
+public:
+    bool Open(const std::string& path, const ReplayHeader& header, std::string* why) {
+        return writer_.Open(path, header, why);
+    }
+    // Called by the frame loop with the input the engine is about to get, and after the frame.
+    void BeforeEngineFrame(Engine& engine, double step);
+    void AfterEngineFrame();
+    // A value from outside that is not the engine's input state (reachability, a link, pause).
+    void Note(ReplayEvent::Kind kind, std::int64_t value) { frame_.events.push_back(ReplayEvent{kind, value, {}}); }
+    // The run ended on purpose: the replay gets its end mark.
+    void Finish() { writer_.Finish(); }
+    std::size_t BytesWritten() const { return writer_.BytesWritten(); }
+
+    void ClickedBetweenFrames(std::string_view button) override;
+    bool GamesAnswer(bool success) override;
+    std::size_t AdsDue(std::size_t due) override;
+
+private:
+    ReplayWriter writer_;
+    ReplayFrame frame_;  // gathers from the end of the last frame to the end of this one
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Where values from outside the engine pass on their way in: a recorder notes each one, a
+// replay hands back the recorded one instead. Without a tap the values pass unchanged.
+#include <cstddef>
+#include <string_view>
+
+class OutsideTap {
+public:
+    virtual ~OutsideTap() = default;
+    // A button clicked between frames (by the input script or the built-in player).
+    virtual void ClickedBetweenFrames(std::string_view /*button*/) {}
+    // A games-service completion about to be delivered with `success`; returns what to deliver.
+    virtual bool GamesAnswer(bool success) { return success; }
+    // `due` ad notifications are due after this frame; returns how many to deliver.
+    virtual std::size_t AdsDue(std::size_t due) { return due; }
+};
