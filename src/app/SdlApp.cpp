@@ -14,6 +14,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/FrameLoop.h"
+#include "app/ReplayRecorder.h"
 #include "devices/headless/ScriptedInput.h"
 #include "devices/local/HouseAds.h"
 #include "app/RunSetup.h"
@@ -85,6 +86,8 @@ public:
     }
 
     bool Paused() const { return paused_; }
+    // Pausing shows the overlay, which is part of the scene: a replay must do it too.
+    void SetRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
 
     Poll PollInput(Engine& engine) override {
         const bool onMenu = engine.ActiveScene() == kMenuScenePath;
@@ -170,6 +173,7 @@ private:
     void SetPaused(bool on) {
         if (on == paused_) return;
         paused_ = on;
+        if (recorder_) recorder_->Note(ReplayEvent::Kind::Pause, on ? 1 : 0);
         if (GameObject* overlay = engine_.Find(PlaySceneData::kPausedOverlay)) overlay->SetActive(on);
         if (on)
             audio_.PauseAll();
@@ -212,6 +216,7 @@ private:
     bool paused_ = false;
     int soundVolume_ = 100, musicVolume_ = 100;
     InputState ignored_;  // what arrives while paused goes nowhere
+    ReplayRecorder* recorder_ = nullptr;
 };
 }  // namespace
 
@@ -234,11 +239,19 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     const EngineOptions engineOptions = MakeEngineOptions(options);
     int exitCode = 0;
     {
+        std::optional<ReplayRecorder> recorder;
+        ReplayHeader header;
+        if (!options.recordFile.empty()) {
+            header = MakeReplayHeader(options, engineOptions);
+            recorder.emplace();
+        }
         // The audio device and the services outlive the engine (see RunServices).
         SdlAudio audio;
         RunServices services(options);
+        if (recorder) services.SetRecorder(&*recorder);
         Engine engine(engineOptions);
         services.Attach(engine, audio);
+        if (recorder) engine.SetOutsideTap(&*recorder);
         SettingsStore& settings = engine.settings();
 
         SdlWindow::Config config;
@@ -278,12 +291,17 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         LogToTrace logToTrace(engine);
 
         if (!OpenFirstScene(engine, options, hooks, err)) return 2;
+        if (recorder && !OpenRecording(*recorder, header, engine, options, err)) return 2;
 
         std::optional<AutoPlayer> autoplayer;
         if (options.autoplay) autoplayer.emplace(options.seed);
 
         WindowedDevices devices(engine, desktop, audio, settings, options, script.has_value(), out, err);
         FrameLoop loop(engine, devices, script ? &*script : nullptr, autoplayer ? &*autoplayer : nullptr);
+        if (recorder) {
+            devices.SetRecorder(&*recorder);
+            loop.SetRecorder(&*recorder);
+        }
 
         FrameStats stats;
         std::size_t framesWithoutAlloc = 0;  // game events allocate; a steady frame must not
@@ -300,7 +318,9 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             const int target = options.fpsGiven || sceneRate <= 0 ? options.fps : sceneRate;
             const double period =
                 1.0 / (devices.Paused() ? std::min<double>(kPausedFps, target) : static_cast<double>(target));
-            double step = std::clamp(std::chrono::duration<double>(frameStart - last).count(), 0.0, kMaxStep);
+            // Whole replay ticks: the step is kept exactly, in two bytes, in the replay.
+            double step = QuantizeToReplayTicks(
+                std::clamp(std::chrono::duration<double>(frameStart - last).count(), 0.0, kMaxStep));
             if (done == 0) step = 1.0 / static_cast<double>(target);
             last = frameStart;
 
@@ -358,6 +378,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             out << line << "\n";
         }
         trace.Close();
+        if (recorder) recorder->Finish();
         exitCode = 0;
     }
     SdlAudio::CloseMixer();
