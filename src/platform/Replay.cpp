@@ -370,13 +370,15 @@ bool ReplayWriter::Open(const std::string& path, const ReplayHeader& header, std
 void ReplayWriter::Add(const ReplayFrame& frame) {
     if (!file_) return;
     coder_.Encode(frame, pending_);
-    // At most a second of play is ever lost to a kill.
-    if (SteadyNanos() - lastFlush_ >= 1'000'000'000 - 50'000'000) Flush();
+    pendingSeconds_ += frame.step;
+    // A chunk per second of play or of the wall clock, whichever comes first: at most a second
+    // is ever lost to a kill, and a fast headless run still has its chunks.
+    if (pendingSeconds_ >= 1.0 || SteadyNanos() - lastFlush_ >= 950'000'000) Flush();
 }
 
 void ReplayWriter::Flush() {
     if (!file_) return;
-    lastFlush_ = SteadyNanos();
+    pendingSeconds_ = 0.0;
     if (pending_.empty()) return;
     std::string head;
     PutVarint(head, pending_.size());
@@ -385,13 +387,18 @@ void ReplayWriter::Flush() {
     std::fwrite(pending_.data(), 1, pending_.size(), file_);
     written_ += head.size() + pending_.size();
     pending_.clear();
+    // Out of the process at once (a kill loses nothing written); onto the disk once a second.
     std::fflush(file_);
-    ::fsync(::fileno(file_));
+    if (const std::int64_t now = SteadyNanos(); now - lastFlush_ >= 950'000'000 || finishing_) {
+        ::fsync(::fileno(file_));
+        lastFlush_ = now;
+    }
 }
 
 void ReplayWriter::Finish() {
     if (!file_) return;
     pending_ += static_cast<char>(kEndMark);
+    finishing_ = true;
     Flush();
     std::fclose(file_);
     file_ = nullptr;

@@ -109,6 +109,8 @@ private:
     std::string pending_;
     ReplayFrameCoder coder_;
     std::size_t written_ = 0;
-    std::int64_t lastFlush_ = 0;  // steady clock, ns
+    std::int64_t lastFlush_ = 0;  // steady clock, ns, of the last fsync
+    double pendingSeconds_ = 0.0;
+    bool finishing_ = false;
 };
 
