@@ -179,6 +179,27 @@ bool DecodeFrame(Cursor& c, ReplayFrame& frame, double& lastStep, std::int64_t& 
     return !c.bad;
 }
 
+std::string ChunkBytes(std::string_view payload) {
+    std::string out;
+    PutVarint(out, payload.size());
+    PutFixed(out, Crc32(payload), 4);
+    out.append(payload);
+    return out;
+}
+
+std::string HeaderBytes(const ReplayHeader& header) {
+    std::string head(kReplayMagic, sizeof kReplayMagic);
+    PutFixed(head, kReplayFormatVersion, 2);
+    std::string payload;
+    PutText(payload, header.gameVersion);
+    PutVarint(payload, header.seed);
+    PutText(payload, header.firstScene);
+    PutVarint(payload, static_cast<std::uint64_t>(header.fps));
+    PutText(payload, header.settingsFile);
+    PutText(payload, header.leaderboardFile);
+    return head + ChunkBytes(payload);
+}
+
 std::int64_t SteadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -331,6 +352,16 @@ std::optional<ReplayData> ParseReplay(std::string_view bytes, std::string* error
     return data;
 }
 
+std::string EncodeReplay(const ReplayData& data) {
+    std::string out = HeaderBytes(data.header);
+    ReplayFrameCoder coder;
+    std::string frames;
+    for (const ReplayFrame& f : data.frames) coder.Encode(f, frames);
+    if (data.complete) frames += static_cast<char>(kEndMark);
+    if (!frames.empty()) out += ChunkBytes(frames);
+    return out;
+}
+
 ReplayWriter::~ReplayWriter() {
     // Cut short (no Finish): what was gathered still goes out, without the end mark.
     if (file_) {
@@ -346,18 +377,7 @@ bool ReplayWriter::Open(const std::string& path, const ReplayHeader& header, std
         return false;
     }
     file_ = f;
-    std::string head(kReplayMagic, sizeof kReplayMagic);
-    PutFixed(head, kReplayFormatVersion, 2);
-    std::string payload;
-    PutText(payload, header.gameVersion);
-    PutVarint(payload, header.seed);
-    PutText(payload, header.firstScene);
-    PutVarint(payload, static_cast<std::uint64_t>(header.fps));
-    PutText(payload, header.settingsFile);
-    PutText(payload, header.leaderboardFile);
-    PutVarint(head, payload.size());
-    PutFixed(head, Crc32(payload), 4);
-    head += payload;
+    const std::string head = HeaderBytes(header);
     std::fwrite(head.data(), 1, head.size(), file_);
     written_ = head.size();
     std::fflush(file_);
@@ -380,12 +400,9 @@ void ReplayWriter::Flush() {
     if (!file_) return;
     pendingSeconds_ = 0.0;
     if (pending_.empty()) return;
-    std::string head;
-    PutVarint(head, pending_.size());
-    PutFixed(head, Crc32(pending_), 4);
-    std::fwrite(head.data(), 1, head.size(), file_);
-    std::fwrite(pending_.data(), 1, pending_.size(), file_);
-    written_ += head.size() + pending_.size();
+    const std::string chunk = ChunkBytes(pending_);
+    std::fwrite(chunk.data(), 1, chunk.size(), file_);
+    written_ += chunk.size();
     pending_.clear();
     // Out of the process at once (a kill loses nothing written); onto the disk once a second.
     std::fflush(file_);

@@ -87,6 +87,9 @@ struct ReplayFrameCoder {
     void Encode(const ReplayFrame& frame, std::string& out);
 };
 
+// The whole replay as one chunk, the way the writer would have written it.
+std::string EncodeReplay(const ReplayData& data);
+
 class ReplayWriter {
 public:
     ReplayWriter() = default;
