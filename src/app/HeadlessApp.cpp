@@ -94,7 +94,7 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     LogToTrace logToTrace(engine);
 
     if (!OpenFirstScene(engine, options, hooks, err)) return 2;
-    if (recorder && !OpenRecording(*recorder, header, engine, options, err)) return 2;
+    if (recorder && !OpenRecording(*recorder, header, engine, options.recordFile, err)) return 2;
 
     std::optional<AutoPlayer> autoplayer;
     if (options.autoplay) autoplayer.emplace(options.seed);

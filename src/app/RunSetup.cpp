@@ -78,11 +78,11 @@ ReplayHeader MakeReplayHeader(const RunOptions& options, const EngineOptions& en
     return header;
 }
 
-bool OpenRecording(ReplayRecorder& recorder, ReplayHeader header, const Engine& engine, const RunOptions& options,
+bool OpenRecording(ReplayRecorder& recorder, ReplayHeader header, const Engine& engine, const std::string& file,
                    std::ostream& err) {
     header.firstScene = engine.ActiveScene();
     std::string why;
-    if (!recorder.Open(options.recordFile, header, &why)) {
+    if (!recorder.Open(file, header, &why)) {
         err << "shunt: " << why << "\n";
         return false;
     }

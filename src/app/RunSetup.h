@@ -36,7 +36,7 @@ bool OpenFirstScene(Engine& engine, const RunOptions& options, const AppHooks& h
 // opens them (call before making the engine).
 ReplayHeader MakeReplayHeader(const RunOptions& options, const EngineOptions& engineOptions);
 // Opens the replay once the first scene is known; false after one error line.
-bool OpenRecording(ReplayRecorder& recorder, ReplayHeader header, const Engine& engine, const RunOptions& options,
+bool OpenRecording(ReplayRecorder& recorder, ReplayHeader header, const Engine& engine, const std::string& file,
                    std::ostream& err);
 
 // --replay: the whole file, or nullopt after one line naming it (not a replay, another

@@ -14,6 +14,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/FrameLoop.h"
+#include "app/ReplayLibrary.h"
 #include "app/ReplayRecorder.h"
 #include "devices/headless/ScriptedInput.h"
 #include "devices/local/HouseAds.h"
@@ -32,6 +33,8 @@
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
+#include "pieces/LevelManager.h"
+#include "pieces/ScoreCounter.h"
 #include "scenes/PlaySceneData.h"
 
 namespace {
@@ -239,9 +242,17 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     const EngineOptions engineOptions = MakeEngineOptions(options);
     int exitCode = 0;
     {
+        // Every game in a window is recorded: into --record's file, else into the data folder's
+        // replays/ (the latest 20 and the best are kept).
+        std::optional<ReplayLibrary> library;
+        std::string recordFile = options.recordFile;
+        if (recordFile.empty()) {
+            library.emplace(engineOptions.dataDir / std::filesystem::path("replays"));
+            recordFile = library->Begin(ReplayLibrary::NowUtc()).string();
+        }
         std::optional<ReplayRecorder> recorder;
         ReplayHeader header;
-        if (!options.recordFile.empty()) {
+        if (!recordFile.empty()) {
             header = MakeReplayHeader(options, engineOptions);
             recorder.emplace();
         }
@@ -291,7 +302,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         LogToTrace logToTrace(engine);
 
         if (!OpenFirstScene(engine, options, hooks, err)) return 2;
-        if (recorder && !OpenRecording(*recorder, header, engine, options, err)) return 2;
+        if (recorder && !OpenRecording(*recorder, header, engine, recordFile, err)) return 2;
 
         std::optional<AutoPlayer> autoplayer;
         if (options.autoplay) autoplayer.emplace(options.seed);
@@ -303,6 +314,14 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             loop.SetRecorder(&*recorder);
         }
 
+        // What the replay's index says of the game: the best score and level it reached.
+        std::int64_t bestScore = 0;
+        int bestLevel = 0;
+        auto noteProgress = [&] {
+            if (const ScoreCounter* score = engine.FindObjectOfType<ScoreCounter>())
+                bestScore = std::max<std::int64_t>(bestScore, score->Value());
+            bestLevel = std::max(bestLevel, LevelManager::CurrentLevelIndex(engine));
+        };
         FrameStats stats;
         std::size_t framesWithoutAlloc = 0;  // game events allocate; a steady frame must not
         auto last = Clock::now();
@@ -327,6 +346,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             const std::uint64_t allocsBefore = hooks.allocations ? hooks.allocations() : 0;
             const FrameDevices::Poll poll = loop.RunFrame(step);
             if (poll == FrameDevices::Poll::Quit) break;
+            if (library && engine.time().frameCount() % 30 == 0) noteProgress();
             if (poll == FrameDevices::Poll::Skip) {
                 // Wake up for the next event; the time away is not a step.
                 SDL_WaitEventTimeout(nullptr, 100);
@@ -379,6 +399,10 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         }
         trace.Close();
         if (recorder) recorder->Finish();
+        if (library && recorder) {
+            noteProgress();
+            library->Update(recordFile, bestScore, bestLevel, engine.time().timePrecise());
+        }
         exitCode = 0;
     }
     SdlAudio::CloseMixer();
