@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/LevelManager.h"
+#include "pieces/MainCharacter.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
@@ -26,6 +27,7 @@ void Gem::Collect(const Collider& other, int points, int gems, const char* kind)
     const GameObject& by = other.gameObject();
     if (!by.CompareTag("Character") && !by.CompareTag("Block")) return;
     collected_ = true;
+    MainCharacter::NotePickupCollected(by);
 
     Score* counter = score.Get();
     if (counter) counter->SetValue(counter->Value() + points);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/LevelManager.h"
+#include "pieces/MainCharacter.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
@@ -28,6 +29,7 @@ void Item::OnTriggerEnter(Collider& other) {
     const GameObject& by = other.gameObject();
     if (!by.CompareTag("Character") && !by.CompareTag("Block")) return;
     collected_ = true;
+    MainCharacter::NotePickupCollected(by);
 
     Score* counter = score.Get();
     if (counter) counter->SetValue(counter->Value() + kScore);

@@ -70,7 +70,10 @@ void GameCenter::PostScoreIn(Engine& engine, int score, bool repost) {
 
 void GameCenter::OnReported(Engine& engine, int score, bool repost, bool success) {
     if (success) {
-        if (repost) engine.settings().DeleteKey(std::string(pref));
+        // A post that failed while this re-post was in flight may have stored a higher score:
+        // that one still waits.
+        const std::string key(pref);
+        if (repost && engine.settings().GetInt(key, 0) == score) engine.settings().DeleteKey(key);
         return;
     }
     // A failed re-post leaves the stored value for the next sign-in.

@@ -286,4 +286,49 @@ TEST_F(GameCenterTest, EveryPostToTheServiceIsTraced) {
     EXPECT_EQ(posts, (std::vector<std::string>{R"("ev":"post","score":40,"repost":true})",
                                                R"("ev":"post","score":60,"repost":false})"}));
 }
+// Answers held until the test delivers them, in any order.
+class HeldGamesService : public FakeGamesService {
+public:
+    std::vector<Completion> held;
+    void ReportScore(std::int64_t score, std::string_view, Completion done) override {
+        reported.push_back(score);
+        held.push_back(std::move(done));
+    }
+};
+
+TEST(GameCenterRepostTest, ASuccessfulRepostKeepsAHigherScoreStoredWhileItWasInFlight) {
+    struct Case {
+        const char* what;
+        int stored;      // waiting when the sign-in comes
+        int failedPost;  // a post that fails before the re-post's answer
+        std::optional<int> after;
+    } cases[] = {
+        {"a higher score failed meanwhile: it stays", 150, 300, 300},
+        {"a lower score failed meanwhile: the re-posted one goes", 150, 100, std::nullopt},
+        {"the same score failed meanwhile: it was posted", 150, 150, std::nullopt},
+    };
+    Log::SetQuiet(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldGamesService games;
+        Engine engine;
+        engine.SetGamesService(&games);
+        engine.settings().SetInt(kKey, c.stored);
+        GameObject& o = engine.CreateObject("GameCenter");
+        GameCenter& center = o.AddComponent<GameCenter>();
+        StepFrames(engine, 4);  // signed in, the re-post sent
+        ASSERT_EQ(games.reported, std::vector<std::int64_t>{c.stored});
+        center.PostScore(c.failedPost, false);
+        ASSERT_EQ(games.held.size(), 2u);
+        games.held[1](false);  // the new post fails first
+        games.held[0](true);   // then the re-post's success arrives
+        if (c.after)
+            EXPECT_EQ(engine.settings().GetInt(kKey, 0), *c.after);
+        else
+            EXPECT_FALSE(engine.settings().HasKey(kKey));
+        engine.DestroyImmediate(o);
+    }
+    Log::SetQuiet(false);
+}
+
 }  // namespace
