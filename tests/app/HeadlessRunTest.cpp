@@ -59,3 +59,18 @@ TEST(HeadlessRunTest, WrongFlagIsOneClearErrorAndStatsLineIsLast) {
     // 2 s at 60 fps, minus the first second: 60 steady frames.
     EXPECT_NE(last.find("{\"frames\":60,"), std::string::npos) << last;
 }
+
+// Every swipe logs an info line: it goes to the log file, and to the console only on request.
+TEST(HeadlessRunTest, InfoLinesGoToTheLogFileAndToTheConsoleOnlyWithVerbose) {
+    TempDir dir;
+    const std::string common = "--headless --autoplay --seed 2 --seconds 12 --data-dir " + (dir.path / "data").string();
+    const ShuntRun quiet = RunShunt(common);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.out;
+    EXPECT_EQ(quiet.out.find("[info]"), std::string::npos) << quiet.out;
+    const std::string log = ReadWholeFile(dir.path / "data" / "shunt.log");
+    EXPECT_NE(log.find("[info] MainCharacter::OnSwipe - "), std::string::npos) << log;
+
+    const ShuntRun verbose = RunShunt(common + " --verbose");
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.out;
+    EXPECT_NE(verbose.out.find("[shunt] [info] MainCharacter::OnSwipe - "), std::string::npos) << verbose.out;
+}

@@ -254,6 +254,19 @@ TEST_F(GameCenterTest, RateGameOpensTheStorePageOfThisApplication) {
     }
 }
 
+TEST_F(GameCenterTest, ABadStoreAddressIsEchoedOnOneShortLine) {
+    GameCenter& center = Create();
+    const std::string forged = "https://x/?\n[shunt] [error] forged line " + std::string(5000, 'z');
+    setenv(ServiceSettings::kStoreUrlVariable, forged.c_str(), 1);
+    LogCapture log;
+    center.RateGame();
+    ASSERT_EQ(log.Lines().size(), 1u);
+    const std::string& text = log.Lines()[0].text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    EXPECT_NE(text.find("https://x/?\\x0a[shunt]"), std::string::npos) << text;
+    EXPECT_LT(text.size(), 200u) << text;
+}
+
 TEST_F(GameCenterTest, AnAnswerAfterTheComponentHasGoneStillKeepsTheScore) {
     games.signedIn = true;
     games.reportSucceeds = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -77,7 +78,9 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     std::string why;
-    if (!SdlWindow::StartVideo(err, &why)) {
+    // Offscreen with no end and nothing saved would run unseen for ever.
+    const bool bounded = options.seconds || options.frames || !options.screenshots.empty();
+    if (!SdlWindow::StartVideo(err, &why, bounded)) {
         err << "shunt: " << why << "\n";
         return 1;
     }
@@ -140,6 +143,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             }
         } unhook{engine};
         LogToTrace logToTrace(engine);
+        RunLog runLog(options, engine);
 
         if (!OpenFirstScene(engine, options, hooks, err)) return 2;
 
@@ -264,7 +268,10 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
                 snapNext = false;
                 int w = 0, h = 0;
                 const std::vector<std::uint8_t> pixels = desktop.renderer->ReadPixels(w, h);
-                const std::filesystem::path file = Screenshot::NameIn(engine.DataDir() / "screenshots");
+                const std::filesystem::path folder = engine.DataDir() / "screenshots";
+                std::error_code ec;
+                std::filesystem::create_directories(folder, ec);
+                const std::filesystem::path file = Screenshot::NameIn(folder);
                 std::string shotWhy;
                 if (Screenshot::SavePng(file, pixels, w, h, &shotWhy))
                     out << "shunt: saved " << file.string() << "\n";
