@@ -5,7 +5,7 @@
 #include "alloc/AllocCounter.h"
 #include "platform/Engine.h"
 #include "platform/TweenRunner.h"
-#include "scenes/demo/DemoScene.h"
+#include "demo/DemoScene.h"
 
 static void BM_DemoSceneFrame(benchmark::State& state) {
     Engine engine;

@@ -5,12 +5,11 @@
 #include "alloc/AllocCounter.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
-#include "devices/sdl/SdlApp.h"
+#include "app/SdlApp.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "scenes/GameScenes.h"
 #include "scenes/MainMenuScene.h"
-#include "scenes/demo/DemoScene.h"
 
 int main(int argc, char** argv) {
     auto parsed = ParseCommandLine(argc, argv);
@@ -21,7 +20,6 @@ int main(int argc, char** argv) {
     const RunOptions options = std::get<RunOptions>(parsed);
     AppHooks hooks;
     hooks.setupScenes = [](Engine& engine, const RunOptions& o) {
-        DemoScene::Register(engine);
         RegisterGameScenes(engine);
         return o.scene.empty() ? std::string(MainMenuScene::kPath) : o.scene;
     };

@@ -51,7 +51,7 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     app.set_version_flag("--version", std::string("shunt ") + SHUNT_VERSION);
     app.add_flag("--headless", o.headless, "Run without a window, on a fixed-step clock");
     auto* seed = app.add_option("--seed", o.seed, "Seed of the random generator");
-    app.add_option("--fps", o.fps, "Frames per second of the fixed-step clock")->check(CLI::Range(1, 1000));
+    auto* fps = app.add_option("--fps", o.fps, "Frames per second of the fixed-step clock")->check(CLI::Range(1, 1000));
     double seconds = 0;
     std::int64_t frames = 0;
     auto* secondsOpt =
@@ -86,6 +86,7 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
         return Refuse(Quote::Escaped(e.what(), 200));
     }
     o.seedGiven = seed->count() > 0;
+    o.fpsGiven = fps->count() > 0;
     if (secondsOpt->count() > 0) o.seconds = seconds;
     if (framesOpt->count() > 0) o.frames = frames;
     if (reachabilityOpt->count() > 0) o.reachability = reachability;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AutoPlayer.h"
+#include "app/FrameLoop.h"
 #include "devices/headless/RecordingAudio.h"
 #include "devices/headless/ScriptedInput.h"
 #include "devices/local/HouseAds.h"
@@ -28,6 +29,13 @@ std::string DefaultDataDir() {
 namespace {
 // Runs that name no end stop here, so a forgotten flag cannot spin forever.
 constexpr double kDefaultHeadlessSeconds = 300.0;
+
+// Nothing to poll and nothing to show: the script and the built-in player are the input.
+class HeadlessDevices : public FrameDevices {
+public:
+    Poll PollInput(Engine&) override { return Poll::Advance; }
+    void Present(Engine&, double, bool) override {}
+};
 }  // namespace
 
 int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
@@ -54,21 +62,20 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     double secondsLimit = options.seconds.value_or(kDefaultHeadlessSeconds);
     if (options.frames && !options.seconds) secondsLimit = -1.0;
 
+    HeadlessDevices devices;
+    FrameLoop loop(engine, devices, script ? &*script : nullptr, autoplayer ? &*autoplayer : nullptr);
     FrameStats stats;
     using Clock = std::chrono::steady_clock;
     for (;;) {
         const std::int64_t done = engine.time().frameCount();
         if (frameLimit && done >= *frameLimit) break;
-        if (secondsLimit >= 0.0 && engine.time().timePrecise() + 1e-9 >= secondsLimit) break;
+        if (secondsLimit >= 0.0 && engine.time().timePrecise() + kTimeEpsilon >= secondsLimit) break;
         if (script && script->QuitRequested()) break;
 
-        const bool steady = engine.time().timePrecise() + 1e-9 >= 1.0;
+        const bool steady = engine.time().timePrecise() + kTimeEpsilon >= 1.0;
         const std::uint64_t allocsBefore = hooks.allocations ? hooks.allocations() : 0;
         const auto t0 = Clock::now();
-        engine.input().BeginFrame();
-        if (script) script->Feed(engine, engine.time().realtimePrecise() + step);
-        if (autoplayer) autoplayer->BeforeFrame(engine);
-        engine.Frame(step);
+        loop.RunFrame(step);
         const auto t1 = Clock::now();
         const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
         if (steady && options.stats)

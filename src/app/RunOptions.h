@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+// What the window accepts: the smallest portrait window that still shows the board, and a
+// sanity limit for sizes read back from the settings.
+inline constexpr int kMinWindowWidth = 180;
+inline constexpr int kMinWindowHeight = 320;
+inline constexpr int kMaxWindowSide = 16384;
+
 struct RunOptions {
     bool headless = false;
     std::uint32_t seed = 0;
     bool seedGiven = false;
     int fps = 60;
+    bool fpsGiven = false;  // given, it wins over the rate a scene asks for
     std::optional<double> seconds;
     std::optional<std::int64_t> frames;
     std::string inputFile;

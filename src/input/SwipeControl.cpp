@@ -31,7 +31,6 @@ void SwipeControl::OnDrag(const PointerEventData& data) {
     onSwipe.Raise(direction);
 }
 
-void SwipeControl::OnEndDrag(const PointerEventData& /*data*/) {}
 
 void SwipeControl::Update() {
     if (!enable) return;

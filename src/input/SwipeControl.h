@@ -25,7 +25,6 @@ public:
 
     void OnBeginDrag(const PointerEventData& data) override;
     void OnDrag(const PointerEventData& data) override;
-    void OnEndDrag(const PointerEventData& data) override;
     void Update() override;
 
     // The direction a drag accumulated so far points to; NONE while an axis is exactly 0.

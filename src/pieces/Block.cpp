@@ -8,15 +8,11 @@
 #include "platform/TweenRunner.h"
 
 namespace {
-// Frame times are sums of steps; times this close count as equal (as the routine waits do),
-// so a frame that lands on 0.8 s in exact arithmetic does not lose a frame to rounding.
-constexpr double kTimeSlack = 1e-6;
-
 // Blink units (p) since t0.
 double BlinkUnits(const Engine& engine, double t0) { return (engine.time().timePrecise() - t0) * Block::blindSpeed; }
 
-bool Reached(double p, float units) { return p + kTimeSlack * Block::blindSpeed >= static_cast<double>(units); }
-bool Exceeded(double p, float units) { return p - kTimeSlack * Block::blindSpeed > static_cast<double>(units); }
+bool Reached(double p, float units) { return p + kTimeEpsilon * Block::blindSpeed >= static_cast<double>(units); }
+bool Exceeded(double p, float units) { return p - kTimeEpsilon * Block::blindSpeed > static_cast<double>(units); }
 
 Color Blink(Color from, Color to, double p) {
     return Mathf::Lerp(from, to, Mathf::PingPong(static_cast<float>(p), 1.0f));

@@ -20,7 +20,6 @@ public:
     static constexpr float appearTime = 0.125f;  // seconds of the pop-in
     static constexpr float blindSpeed = 5.0f;    // blink units per second; one blink is 2 units
     static constexpr float blindCount = 2.0f;    // full blinks of the explosion
-    static constexpr float hideTime = 0.8f;      // seconds from explosion to destruction
 
     Block() = default;
     // A copy keeps the settings, not the level-up subscription of the original.

@@ -374,7 +374,7 @@ void Engine::RunUpdates() {
 void Engine::EndOfFrame() {
     const double now = time_.timePrecise();
     for (auto& o : objects_)
-        if (o && !o->detached_ && o->destroyAt_ >= 0.0 && now + 1e-9 >= o->destroyAt_ && !o->destroying_) {
+        if (o && !o->detached_ && o->destroyAt_ >= 0.0 && now + kTimeEpsilon >= o->destroyAt_ && !o->destroying_) {
             o->destroying_ = true;
             destroyQueue_.push_back(o.get());
         }

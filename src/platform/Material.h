@@ -1,11 +1,13 @@
 #pragma once
 // What a mesh is drawn with. Shared between renderers through std::shared_ptr; a renderer
 // that needs its own look takes a private copy (MeshRenderer::material()).
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/TextureImage.h"
 #include "platform/Types.h"
 
 class Material {
@@ -20,7 +22,7 @@ public:
     std::string name;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     Surface surface = Surface::Plastic;
-    std::string texture;  // a texture the renderer knows by name; empty for none
+    std::shared_ptr<const TextureImage> texture;  // painted over the base colour; none for a plain look
 
     // Named colour properties ("_EmissionColor", ...). "_Color" is the base `color`.
     void SetColor(std::string_view property, Color c);

@@ -3,6 +3,10 @@
 // with a fixed step the n-th frame's time is the same in every run.
 #include <cstdint>
 
+// Slack for comparing sums of frame times with a moment: 60 steps of 1/60 s add up a hair
+// short of a whole second.
+inline constexpr double kTimeEpsilon = 1e-6;
+
 class Time {
 public:
     float deltaTime() const { return static_cast<float>(delta_); }

@@ -114,7 +114,7 @@ void TweenRunner::Step(Engine& engine, float deltaTime) {
         if (!object->activeInHierarchy() || !ComponentsStarted(*object)) continue;
         entries_[i].elapsed += static_cast<double>(deltaTime);
         const double delay = static_cast<double>(entries_[i].options.delay);
-        if (entries_[i].elapsed + 1e-9 < delay) continue;
+        if (entries_[i].elapsed + kTimeEpsilon < delay) continue;
         if (!entries_[i].started) {
             bool dropped = false;
             for (std::size_t j = 0; j < entries_.size(); ++j) {
@@ -138,7 +138,7 @@ void TweenRunner::Step(Engine& engine, float deltaTime) {
         Entry& e = entries_[i];
         const double duration = static_cast<double>(e.options.duration);
         const double run = e.elapsed - delay;
-        if (duration <= 0.0 || run + 1e-9 >= duration) {
+        if (duration <= 0.0 || run + kTimeEpsilon >= duration) {
             TweenCallback cb = e.options.onComplete;
             if (e.options.loop == LoopType::Restart && duration > 0.0) {
                 // Seamless: the time past the end carries into the next turn.

@@ -21,6 +21,7 @@
 #include "platform/Material.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleSystem.h"
+#include "scenes/FaceTexture.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/PlaySceneData.h"
 #include "services/Admob.h"
@@ -279,7 +280,7 @@ Board AddBoard(Engine& engine) {
         headObject.transform().SetLocalPosition(Vector3(0.0f, 0.6f, 0.0f));
         headObject.transform().SetLocalScale(Vector3(0.5f));
         auto face = Plain("Face", Color{1.0f, 0.86f, 0.7f, 1.0f}, Material::Surface::Skin);
-        face->texture = "face";
+        face->texture = FaceTexture();
         headObject.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, face);
         MainCharacterHead& head = headObject.AddComponent<MainCharacterHead>();
         piece.head = Ref<MainCharacterHead>(&head);

@@ -130,5 +130,18 @@ void Build(Engine& engine) {
     swipe.onSwipe.Bind(board.head, &MainCharacterHead::OnSwipe);
     swipe.onSwipeEnd.Bind(board.body, &MainCharacterBody::OnSwipeEnd);
     swipe.onSwipeEnd.Bind(board.head, &MainCharacterHead::OnSwipeEnd);
+
+    // Shown by the window while the game is paused, over everything else.
+    GameObject& paused = engine.CreateObject(std::string(kPausedOverlay));
+    paused.transform().SetPosition(Vector3(360.0f, 640.0f, 0.0f));
+    paused.AddComponent<UIRect>(Vector2(720.0f, 1280.0f), kPausedOrder);
+    paused.AddComponent<Image>(Color{0.0f, 0.0f, 0.04f, 0.6f});
+    Label(engine, "PausedTitle", "Paused", Vector3(360.0f, 680.0f, 0.0f), 96.0f, &paused)
+        .GetComponent<UIRect>()->order = kPausedOrder;
+    GameObject& hint = Label(engine, "PausedHint", "Press P or tap to continue", Vector3(360.0f, 580.0f, 0.0f), 36.0f, &paused);
+    hint.GetComponent<UIRect>()->order = kPausedOrder;
+    hint.GetComponent<Text>()->SetBold(false);
+    hint.GetComponent<Text>()->color = Color{0.85f, 0.87f, 0.95f, 1.0f};
+    paused.SetActive(false);
 }
 }  // namespace PlaySceneData

@@ -7,5 +7,8 @@ class Engine;
 
 namespace PlaySceneData {
 inline constexpr std::string_view kPath = "Scenes/Play";
+// The pause caption's object, inactive until the window pauses the game.
+inline constexpr std::string_view kPausedOverlay = "PausedOverlay";
+inline constexpr int kPausedOrder = 100;
 void Build(Engine& engine);
 }  // namespace PlaySceneData

@@ -5,10 +5,10 @@
 #include "board/Tutorial.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "screens/CameraSlide.h"
 #include "services/Admob.h"
 
 namespace {
-constexpr float kSlideSpeed = 25.0f;  // world units per second
 constexpr float kAboveHeight = 42.0f;
 constexpr float kAdChance = 0.3f;
 }  // namespace
@@ -24,15 +24,11 @@ void PlayScene::Start() {
 
 Routine PlayScene::Load() {
     for (;;) {
-        Camera* camera = Camera::main(engine());
-        if (camera == nullptr) co_return;
-        Vector3 p = camera->transform().position();
-        if (!(p.y > posTarget.y)) break;
-        p.y -= kSlideSpeed * engine().time().deltaTime();
-        camera->transform().SetPosition(p);
+        const SlideStep step = SlideCamera(engine(), posTarget.y, /*up=*/false);
+        if (step == SlideStep::NoCamera) co_return;
+        if (step == SlideStep::Arrived) break;
         co_await WaitForEndOfFrame{};
     }
-    if (Camera* camera = Camera::main(engine())) camera->transform().SetPosition(posTarget);
     if (GameController* controller = gameController.Get()) controller->StartGame();
 }
 
@@ -52,18 +48,9 @@ Routine PlayScene::GoMM(bool showad) {
     // the game is not started any more: the descent would hold the camera against the rise.
     leaving_ = true;
     StopRoutine("Load");
-    for (;;) {
-        Camera* camera = Camera::main(engine());
-        if (camera == nullptr) break;
-        Vector3 p = camera->transform().position();
-        if (!(p.y < posStart.y)) break;
-        p.y += kSlideSpeed * engine().time().deltaTime();
-        camera->transform().SetPosition(p);
-        co_await WaitForEndOfFrame{};
-    }
+    while (SlideCamera(engine(), posStart.y, /*up=*/true) == SlideStep::Moving) co_await WaitForEndOfFrame{};
     if (showad)
         if (Admob* admob = Admob::Instance()) admob->ShowInterstitial();
-    if (Camera* camera = Camera::main(engine())) camera->transform().SetPosition(posStart);
     LevelManager::SetCurrentLevelIndex(0);
     engine().LoadScene("Scenes/MainMenu");
 }

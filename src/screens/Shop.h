@@ -1,5 +1,6 @@
 #pragma once
-// The shop's place on the menu. It has no behaviour of its own: its steps do nothing.
+// The shop's place on the menu. It has no behaviour of its own: the component only marks where
+// the shop sits.
 #include <memory>
 
 #include "platform/Component.h"
@@ -7,7 +8,4 @@
 class Shop : public Component {
 public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Shop>(*this); }
-
-    void Start() override;
-    void Update() override;
 };

@@ -6,9 +6,9 @@
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "screens/CameraSlide.h"
 
 namespace {
-constexpr float kSlideSpeed = 25.0f;  // world units per second
 constexpr float kBelowHeight = -18.0f;
 }  // namespace
 
@@ -23,15 +23,11 @@ void StartGameButton::Start() {
 
 Routine StartGameButton::Load() {
     for (;;) {
-        Camera* camera = Camera::main(engine());
-        if (camera == nullptr) co_return;
-        Vector3 p = camera->transform().position();
-        if (!(p.y < posTarget.y)) break;
-        p.y += kSlideSpeed * engine().time().deltaTime();
-        camera->transform().SetPosition(p);
+        const SlideStep step = SlideCamera(engine(), posTarget.y, /*up=*/true);
+        if (step == SlideStep::NoCamera) co_return;
+        if (step == SlideStep::Arrived) break;
         co_await WaitForEndOfFrame{};
     }
-    if (Camera* camera = Camera::main(engine())) camera->transform().SetPosition(posTarget);
     if (GameController* controller = gameController.Get()) controller->StartTuto();
 }
 
@@ -47,15 +43,7 @@ void StartGameButton::StartGame() {
 }
 
 Routine StartGameButton::GotoGame() {
-    for (;;) {
-        Camera* camera = Camera::main(engine());
-        if (camera == nullptr) break;
-        Vector3 p = camera->transform().position();
-        if (!(p.y > posStart.y)) break;
-        p.y -= kSlideSpeed * engine().time().deltaTime();
-        camera->transform().SetPosition(p);
-        co_await WaitForEndOfFrame{};
-    }
+    while (SlideCamera(engine(), posStart.y, /*up=*/false) == SlideStep::Moving) co_await WaitForEndOfFrame{};
     Tutorial::isTuto = false;
     LevelManager::SetCurrentLevelIndex(0);
     engine().LoadScene("Scenes/Play");

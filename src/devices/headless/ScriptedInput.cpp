@@ -15,7 +15,6 @@ namespace {
 
 // Accumulated frame times are a hair off the script's decimals; a key at 6.0 belongs to the
 // frame whose time is 6.0 give or take rounding.
-constexpr double kTimeSlack = 1e-9;
 
 bool IsPointer(const InputCommand& c) {
     return c.kind == InputCommand::Kind::Drag || c.kind == InputCommand::Kind::Tap;
@@ -55,7 +54,7 @@ ScriptedInput::ScriptedInput(std::vector<InputCommand> commands, Vector2 windowP
 }
 
 void ScriptedInput::Feed(Engine& engine, double now) {
-    const double due = now + kTimeSlack;
+    const double due = now + kTimeEpsilon;
     const bool released = pointerBusy_ && StepPointer(engine, now);
 
     for (; next_ < commands_.size() && commands_[next_].time <= due; ++next_)
@@ -113,7 +112,7 @@ bool ScriptedInput::StepPointer(Engine& engine, double now) {
         Sample(engine, up, c.from);
     } else {
         const double t = c.duration > 0.0 ? (now - pointerStart_) / c.duration : 1.0;
-        if (t < 1.0 - kTimeSlack) {
+        if (t < 1.0 - kTimeEpsilon) {
             const float f = static_cast<float>(t);
             Sample(engine, move, c.from + (c.to - c.from) * f);
             return false;

@@ -119,7 +119,7 @@ HouseAdsCard& HouseAdsCard::Build(Engine& engine, Kind kind, double closeAfter, 
 void HouseAdsCard::Update() {
     elapsed += static_cast<double>(engine().time().unscaledDeltaTime());
     Animate();
-    if (kind == Kind::Video && !watched_ && !closed_ && length > 0.0 && elapsed + 1e-9 >= length) {
+    if (kind == Kind::Video && !watched_ && !closed_ && length > 0.0 && elapsed + kTimeEpsilon >= length) {
         watched_ = true;
         onWatched.Raise();
         return;
@@ -139,7 +139,7 @@ void HouseAdsCard::Animate() {
     const float t = static_cast<float>(elapsed);
     if (kind == Kind::Interstitial) {
         if (Text* caption = caption_.Get()) {
-            const int left = static_cast<int>(std::ceil(closeAfter - elapsed - 1e-9));
+            const int left = static_cast<int>(std::ceil(closeAfter - elapsed - kTimeEpsilon));
             caption->enabled = !CloseAvailable();
             if (caption->enabled) caption->SetText("Close in " + std::to_string(std::max(left, 1)));
         }
@@ -166,7 +166,7 @@ void HouseAdsCard::Animate() {
         if (UIRect* rect = fill->GetComponent<UIRect>()) rect->size.x = width;
     }
     if (Text* caption = caption_.Get()) {
-        const int left = static_cast<int>(std::ceil(length - elapsed - 1e-9));
+        const int left = static_cast<int>(std::ceil(length - elapsed - kTimeEpsilon));
         caption->SetText(left > 0 ? "Reward in " + std::to_string(left) + " s" : "Reward earned!");
     }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Time.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/GameObject.h"
@@ -36,7 +37,7 @@ public:
     void Update() override;
     // The close button's click; ignored before the button is up and after the first close.
     void Close();
-    bool CloseAvailable() const { return elapsed + 1e-9 >= closeAfter; }
+    bool CloseAvailable() const { return elapsed + kTimeEpsilon >= closeAfter; }
     bool Watched() const { return watched_; }
 
 private:

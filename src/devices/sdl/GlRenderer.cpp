@@ -25,8 +25,6 @@
 namespace {
 constexpr float kCanvasAspect = UIRect::kWidth / UIRect::kHeight;
 // Keys of the overlay's own labels; Text versions count up from 1 and never get near these.
-constexpr std::uint64_t kPausedKey = ~std::uint64_t{0} - 1;
-constexpr std::uint64_t kPausedHintKey = ~std::uint64_t{0} - 2;
 
 const char* const kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -212,77 +210,6 @@ GLuint Link(const char* vertex, const char* fragment, const char* fragmentPreamb
 
 glm::vec4 Vec(Color c) { return {c.r, c.g, c.b, c.a}; }
 
-// The piece's face, painted over its skin colour in the head's 3 x 2 grid: the front cell
-// gets a fringe, eyes with a glint, rosy cheeks and a smile; the top and back are hair, the
-// sides hair above an ear, so the head reads as one from every side. Drawn here, so the game
-// ships no image files.
-GLuint MakeFaceTexture() {
-    constexpr int kCell = 128, kW = 3 * kCell, kH = 3 * kCell;
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(kW) * kH * 4, 0);
-    struct Rgba { float r, g, b, a; };
-    // Coverage of a shape sampled 4 x 4 times per pixel, so edges stay smooth.
-    auto paint = [&](int cellX, int cellY, Rgba c, auto&& inside) {
-        for (int y = 0; y < kCell; ++y)
-            for (int x = 0; x < kCell; ++x) {
-                int hits = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx)
-                        hits += inside((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f) / kCell,
-                                       (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f) / kCell)
-                                    ? 1 : 0;
-                if (!hits) continue;
-                const float a = c.a * static_cast<float>(hits) / 16.0f;
-                std::uint8_t* p = &px[(static_cast<std::size_t>(cellY * kCell + y) * kW + cellX * kCell + x) * 4];
-                const float old = static_cast<float>(p[3]) / 255.0f, out = a + old * (1.0f - a);
-                const float rgb[3] = {c.r, c.g, c.b};
-                for (int k = 0; k < 3; ++k) {
-                    const float prev = static_cast<float>(p[k]) / 255.0f;
-                    p[k] = static_cast<std::uint8_t>(std::lround(255.0f * (rgb[k] * a + prev * old * (1.0f - a)) / out));
-                }
-                p[3] = static_cast<std::uint8_t>(std::lround(255.0f * out));
-            }
-    };
-    auto ellipse = [](float cx, float cy, float rx, float ry) {
-        return [=](float u, float v) { return (u - cx) * (u - cx) / (rx * rx) + (v - cy) * (v - cy) / (ry * ry) <= 1.0f; };
-    };
-    const Rgba cheek{0.96f, 0.45f, 0.48f, 0.55f}, ink{0.16f, 0.11f, 0.12f, 1.0f}, glint{1.0f, 1.0f, 1.0f, 1.0f};
-    const Rgba hair{0.36f, 0.22f, 0.14f, 1.0f}, ear{0.9f, 0.62f, 0.5f, 1.0f};
-    // Hair down to a wavy line at `edge` (v, 0 at the bottom of the cell).
-    auto hairAbove = [](float edge, float waves) {
-        return [=](float u, float v) { return v > edge + 0.035f * std::sin(u * 6.2831853f * waves); };
-    };
-    paint(0, 0, hair, hairAbove(0.84f, 3.0f));
-    paint(1, 0, hair, hairAbove(0.7f, 2.0f));
-    paint(2, 0, hair, hairAbove(0.7f, 2.0f));
-    paint(1, 0, ear, ellipse(0.5f, 0.5f, 0.11f, 0.15f));
-    paint(2, 0, ear, ellipse(0.5f, 0.5f, 0.11f, 0.15f));
-    paint(0, 1, hair, hairAbove(0.28f, 2.5f));
-    paint(1, 1, hair, [](float, float) { return true; });
-    paint(0, 0, cheek, ellipse(0.19f, 0.36f, 0.1f, 0.07f));
-    paint(0, 0, cheek, ellipse(0.81f, 0.36f, 0.1f, 0.07f));
-    for (float cx : {0.31f, 0.69f}) {
-        paint(0, 0, ink, ellipse(cx, 0.56f, 0.075f, 0.11f));
-        paint(0, 0, glint, ellipse(cx + 0.025f, 0.6f, 0.025f, 0.032f));
-    }
-    paint(0, 0, ink, [](float u, float v) {  // the smile: the lower part of a ring
-        const float d = std::hypot(u - 0.5f, v - 0.4f);
-        return v < 0.37f && d > 0.11f && d < 0.155f;
-    });
-
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
-}
-
 std::uint32_t Mix(std::uint32_t x) {
     x ^= x >> 16;
     x *= 0x7feb352du;
@@ -306,6 +233,7 @@ struct View {
     float size;
 };
 
+// Where the scene's main camera looks from; a scene without one shows only its UI.
 View CameraView(Engine& engine) {
     if (Camera* cam = Camera::main(engine)) {
         glm::quat q = cam->transform().rotation();
@@ -313,10 +241,44 @@ View CameraView(Engine& engine) {
         return {cam->transform().position(), q, std::max(0.01f, cam->orthographicSize)};
     }
     const glm::quat q = GlRenderer::IsometricRotation();
-    const glm::vec3 centre(2.0f, 0.0f, 2.0f);
-    return {centre - (q * glm::vec3(0, 0, 1)) * 20.0f, q, 6.0f};
+    return {glm::vec3(0.0f) - (q * glm::vec3(0, 0, 1)) * 20.0f, q, 1.0f};
 }
 }  // namespace
+
+GLuint GlRenderer::Upload(int width, int height, const std::uint8_t* rgba) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+GLuint GlRenderer::TextureFor(const std::shared_ptr<const TextureImage>& image) {
+    for (const auto& t : textures_)
+        if (t.first == image) return t.second;
+    const std::vector<std::uint8_t> pixels = image->Paint();
+    const GLuint texture = pixels.empty() ? 0 : Upload(image->width(), image->height(), pixels.data());
+    if (!texture) Log::Warning("texture '" + image->name() + "' has no pixels; drawn plain");
+    textures_.emplace_back(image, texture ? texture : Upload(1, 1, std::array<std::uint8_t, 4>{255, 255, 255, 255}.data()));
+    return textures_.back().second;
+}
+
+void GlRenderer::Finish() { glFinish(); }
+
+void GlRenderer::DrawBare() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
+}
 
 glm::quat GlRenderer::IsometricRotation() { return Transform::QuatFromEuler(Vector3(30.0f, 45.0f, 0.0f)); }
 
@@ -337,7 +299,9 @@ bool GlRenderer::SoftwareRenderer() {
 
 GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
     uiProgram_ = Link(kUiVertex, kUiFragment);
-    faceTexture_ = MakeFaceTexture();
+    // Bound where a look samples a texture it has none of (shader warm-up).
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    blankTexture_ = Upload(1, 1, white);
     auto U = [this](const char* name) { return glGetUniformLocation(uiProgram_, name); };
     uiu_ = {U("uMvp"), U("uColor"), U("uMode"), U("uSizePx"), U("uRadiusPx"), U("uTex")};
     meshes_ = std::make_unique<GlMeshes>();
@@ -351,7 +315,8 @@ GlRenderer::~GlRenderer() {
     if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
-    if (faceTexture_) glDeleteTextures(1, &faceTexture_);
+    glDeleteTextures(1, &blankTexture_);
+    for (const auto& t : textures_) glDeleteTextures(1, &t.second);
     for (const LitProgram& p : litPrograms_)
         if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(uiProgram_);
@@ -396,15 +361,25 @@ int GlRenderer::LookOf(const MeshRenderer& renderer, const Material* material) {
         case Material::Surface::Gem: surface = 2; break;
         case Material::Surface::Skin: surface = 3; break;
     }
-    return surface * 4 + (renderer.mesh == MeshRenderer::Mesh::Cube ? 2 : 0) + (m.texture == "face" ? 1 : 0);
+    return surface * 4 + (renderer.mesh == MeshRenderer::Mesh::Cube ? 2 : 0) + (m.texture ? 1 : 0);
 }
 
 void GlRenderer::WarmUp(Engine& engine) {
     warm_ = true;
     warmScene_ = engine.ActiveScene();
+    // Pictures no scene holds any more go with the scene that had them.
+    std::erase_if(textures_, [](const auto& t) {
+        if (t.first.use_count() > 1) return false;
+        glDeleteTextures(1, &t.second);
+        return true;
+    });
     std::uint32_t looks = 1u << 0;  // particles: plastic, no bevel
     for (Component* c : engine.Components())
-        if (auto* mr = dynamic_cast<MeshRenderer*>(c)) looks |= 1u << LookOf(*mr, mr->DrawMaterial());
+        if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
+            looks |= 1u << LookOf(*mr, mr->DrawMaterial());
+            // Paint and upload the scene's pictures now rather than on the frame that shows them.
+            if (const Material* m = mr->DrawMaterial(); m && m->texture) TextureFor(m->texture);
+        }
     looks &= ~warmLooks_;
     if (!looks) return;
     warmLooks_ |= looks;
@@ -413,7 +388,7 @@ void GlRenderer::WarmUp(Engine& engine) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, faceTexture_);
+    glBindTexture(GL_TEXTURE_2D, blankTexture_);
     glActiveTexture(GL_TEXTURE0);
     // A cube too small to cover a pixel centre still builds the variants; nothing shows.
     const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
@@ -470,7 +445,7 @@ void GlRenderer::Draw(Engine& engine) {
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    DrawScene(engine);
+    if (Camera::main(engine)) DrawScene(engine);
 
     if (msaa) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
@@ -615,7 +590,7 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
     glUniform3f(u.emission, e.r, e.g, e.b);
     if (face) {
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, faceTexture_);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(m.texture));
         glActiveTexture(GL_TEXTURE0);
     }
     const GlMeshes::Mesh& mesh = meshes_->Get(item.renderer->mesh);
@@ -702,13 +677,6 @@ void GlRenderer::DrawUi(Engine& engine) {
             DrawImage(*item.component);
         else
             DrawText(*item.component);
-    }
-    if (paused_) {
-        DrawRect({UIRect::kWidth / 2, UIRect::kHeight / 2}, {UIRect::kWidth, UIRect::kHeight}, 0.0f,
-                 {0.0f, 0.0f, 0.04f, 0.6f}, 0.0f, 0);
-        DrawLabel(kPausedKey, "Paused", 96.0f, true, {UIRect::kWidth / 2, UIRect::kHeight / 2 + 40}, glm::vec4(1.0f));
-        DrawLabel(kPausedHintKey, "Press P or tap to continue", 36.0f, false,
-                  {UIRect::kWidth / 2, UIRect::kHeight / 2 - 60}, {0.85f, 0.87f, 0.95f, 1.0f});
     }
     glDisable(GL_BLEND);
 }

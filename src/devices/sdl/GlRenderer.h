@@ -8,7 +8,7 @@
 // background colour). World x is the board column, z the row, y up, in the left-handed
 // convention of the scenes: a camera looking along +x +z sees the next row toward the upper
 // left and the next column toward the upper right. A camera the scene left unrotated gets
-// the game's isometric angle; a scene without a camera gets a view of the 5 × 5 board.
+// the game's isometric angle; a scene without a camera shows only its UI.
 #include <epoxy/gl.h>
 
 #include <array>
@@ -28,6 +28,7 @@ class TextCache;
 class MeshRenderer;
 class Material;
 class Component;
+class TextureImage;
 
 class GlRenderer : public FrameDrawer {
 public:
@@ -46,7 +47,10 @@ public:
     int Samples() const { return samples_; }
 
     void Draw(Engine& engine) override;
-    void SetPausedOverlay(bool shown) { paused_ = shown; }
+    // Waits until the frame is drawn (timing and screenshots; an offscreen swap does not flush).
+    void Finish();
+    // A frame with nothing in it, finished: what a game frame is measured against.
+    void DrawBare();
 
     // The finished frame as rows of RGBA, top row first; call after Draw, before the swap.
     std::vector<std::uint8_t> ReadPixels(int& width, int& height) const;
@@ -88,7 +92,11 @@ private:
     static int LookOf(const MeshRenderer& renderer, const Material* material);
 
     GLuint uiProgram_ = 0;
-    GLuint faceTexture_ = 0;  // the piece's head ("face"), drawn at start-up
+    static GLuint Upload(int width, int height, const std::uint8_t* rgba);
+    // The scene's painted pictures, uploaded once each (a scene has one or two).
+    GLuint TextureFor(const std::shared_ptr<const TextureImage>& image);
+    GLuint blankTexture_ = 0;
+    std::vector<std::pair<std::shared_ptr<const TextureImage>, GLuint>> textures_;
     std::unique_ptr<GlMeshes> meshes_;
     std::unique_ptr<TextCache> text_;
     int drawableW_ = 0, drawableH_ = 0;
@@ -96,7 +104,6 @@ private:
     int samples_ = 0;
     GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
     int targetW_ = 0, targetH_ = 0;
-    bool paused_ = false;
     std::int64_t draws_ = 0;
     glm::mat4 viewProj_{1.0f};
     glm::vec3 viewDir_{0.0f, 0.0f, 1.0f};

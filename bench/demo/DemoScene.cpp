@@ -1,11 +1,11 @@
-#include "scenes/demo/DemoScene.h"
+#include "demo/DemoScene.h"
 
 #include <string>
 
 #include "platform/Engine.h"
-#include "scenes/demo/DemoBlink.h"
-#include "scenes/demo/DemoBob.h"
-#include "scenes/demo/DemoSpin.h"
+#include "demo/DemoBlink.h"
+#include "demo/DemoBob.h"
+#include "demo/DemoSpin.h"
 
 namespace DemoScene {
 void Build(Engine& engine) {

@@ -1,0 +1,374 @@
+#include "app/SdlApp.h"
+
+#include <SDL2/SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AutoPlayer.h"
+#include "app/FrameLoop.h"
+#include "devices/headless/ScriptedInput.h"
+#include "devices/local/HouseAds.h"
+#include "app/RunSetup.h"
+#include "devices/local/LocalGamesService.h"
+#include "devices/sdl/GlRenderer.h"
+#include "devices/sdl/Screenshot.h"
+#include "devices/sdl/SdlAudio.h"
+#include "devices/sdl/SdlInput.h"
+#include "devices/sdl/SdlWindow.h"
+#include "platform/AdClient.h"
+#include "devices/local/DesktopAppServices.h"
+#include "platform/Engine.h"
+#include "platform/FrameStats.h"
+#include "platform/InputScript.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+#include "platform/Trace.h"
+#include "scenes/PlaySceneData.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// A stall (a dragged window, a debugger) must not throw the game a giant step.
+constexpr double kMaxStep = 0.1;
+constexpr double kPausedFps = 30.0;
+
+double PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[(v.size() - 1) / 2];
+}
+
+// Everything the loop owns, torn down in the right order (GL objects before the context).
+struct Desktop {
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<GlRenderer> renderer;
+    SdlInput input;
+
+    void Measure() {
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        window->WindowSize(ww, wh);
+        window->DrawableSize(dw, dh);
+        input.SetGeometry(ww, wh, dw, dh);
+        renderer->SetDrawableSize(dw, dh);
+    }
+};
+
+// The window, its input and sound as frame devices: SDL's events become the engine's input
+// and the desktop's own actions (pause, fullscreen, volume, screenshots); the frame is shown
+// after the engine drew it.
+class WindowedDevices : public FrameDevices {
+public:
+    WindowedDevices(Engine& engine, Desktop& desktop, SdlAudio& audio, SettingsStore& settings, const RunOptions& options,
+                    bool scripted, std::ostream& out, std::ostream& err)
+        : engine_(engine), desktop_(desktop), audio_(audio), settings_(settings), out_(out), err_(err), scripted_(scripted),
+          offscreen_(SdlWindow::Offscreen()), shots_(options.screenshots), stats_(options.stats) {
+        std::sort(shots_.begin(), shots_.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+        soundVolume_ = std::clamp(settings.GetInt("sound_volume", 100), 0, 100);
+        musicVolume_ = std::clamp(settings.GetInt("music_volume", 100), 0, 100);
+        // Mute and both volumes are remembered; --mute silences this run without storing it.
+        audio.SetMuted(options.mute || settings.GetInt("muted", 0) != 0);
+        ApplyVolumes();
+    }
+
+    bool Paused() const { return paused_; }
+
+    Poll PollInput(Engine& engine) override {
+        const bool onMenu = engine.ActiveScene() == kMenuScenePath;
+        bool quit = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)) {
+                desktop_.window->NoteResize();
+                desktop_.Measure();
+            }
+            const bool resumeTap = paused_ && ((e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) ||
+                                               e.type == SDL_FINGERDOWN);
+            switch (desktop_.input.Handle(e, paused_ ? ignored_ : engine.input())) {
+                case SdlInput::Action::Quit: quit = true; break;
+                case SdlInput::Action::ToggleFullscreen:
+                    if (!offscreen_) {
+                        desktop_.window->SetFullscreen(!desktop_.window->Fullscreen());
+                        desktop_.Measure();
+                    }
+                    break;
+                case SdlInput::Action::Screenshot: snapNext_ = true; break;
+                case SdlInput::Action::ToggleMute:
+                    audio_.SetMuted(!audio_.Muted());
+                    settings_.SetInt("muted", audio_.Muted() ? 1 : 0);
+                    break;
+                case SdlInput::Action::SoundDown: ChangeVolume(soundVolume_, "sound_volume", -10); break;
+                case SdlInput::Action::SoundUp: ChangeVolume(soundVolume_, "sound_volume", 10); break;
+                case SdlInput::Action::MusicDown: ChangeVolume(musicVolume_, "music_volume", -10); break;
+                case SdlInput::Action::MusicUp: ChangeVolume(musicVolume_, "music_volume", 10); break;
+                case SdlInput::Action::TogglePause:
+                    if (!onMenu) SetPaused(!paused_);
+                    break;
+                case SdlInput::Action::Back:
+                    // Escape on a full-screen ad closes the ad (it reads the key itself).
+                    if (!paused_ && engine.ads().IsShowingFullScreenAd()) break;
+                    if (onMenu && !paused_)
+                        quit = true;
+                    else
+                        SetPaused(!paused_);
+                    break;
+                case SdlInput::Action::FocusLost:
+                    if (!onMenu && !scripted_) SetPaused(true);
+                    break;
+                case SdlInput::Action::None:
+                    if (resumeTap) SetPaused(false);
+                    break;
+            }
+            ignored_.BeginFrame();
+        }
+        if (quit) return Poll::Quit;
+        // Nothing advances while nobody can see it.
+        if (desktop_.window->Minimised()) return Poll::Skip;
+        return paused_ ? Poll::Hold : Poll::Advance;
+    }
+
+    void Present(Engine& engine, double step, bool advanced) override {
+        if (advanced) {
+            audio_.Advance(step);
+        } else {
+            desktop_.renderer->Draw(engine);
+        }
+        const double gameTime = engine.time().timePrecise();
+        while (advanced && nextShot_ < shots_.size() && gameTime + kTimeEpsilon >= shots_[nextShot_].time) {
+            Save(shots_[nextShot_].file, false);
+            ++nextShot_;
+        }
+        if (snapNext_) {
+            snapNext_ = false;
+            // The game's own folder is made on demand; a folder named on the command line must exist.
+            const std::filesystem::path folder = engine.DataDir() / "screenshots";
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            Save(Screenshot::NameIn(folder), true);
+        }
+        if (stats_) desktop_.renderer->Finish();  // time the frame the GPU actually drew
+        desktop_.window->Swap();
+    }
+
+    // The timed screenshots the run ended before.
+    void ReportMissedShots(double endedAt) const {
+        for (std::size_t i = nextShot_; i < shots_.size(); ++i)
+            err_ << "shunt: screenshot at " << shots_[i].time << " s not taken: the run ended at " << endedAt << " s\n";
+    }
+
+private:
+    void SetPaused(bool on) {
+        if (on == paused_) return;
+        paused_ = on;
+        if (GameObject* overlay = engine_.Find(PlaySceneData::kPausedOverlay)) overlay->SetActive(on);
+        if (on)
+            audio_.PauseAll();
+        else
+            audio_.ResumeAll();
+    }
+    void ApplyVolumes() {
+        audio_.SetVolumes(static_cast<float>(soundVolume_) / 100.0f, static_cast<float>(musicVolume_) / 100.0f);
+    }
+    void ChangeVolume(int& volume, const char* key, int by) {
+        const int next = std::clamp(volume + by, 0, 100);
+        if (next == volume) return;
+        volume = next;
+        settings_.SetInt(key, volume);
+        ApplyVolumes();
+        Log::Info(std::string(key) + " " + std::to_string(volume));
+    }
+    void Save(const std::filesystem::path& file, bool announce) {
+        int w = 0, h = 0;
+        const std::vector<std::uint8_t> pixels = desktop_.renderer->ReadPixels(w, h);
+        std::string why;
+        if (!Screenshot::SavePng(file, pixels, w, h, &why))
+            err_ << "shunt: screenshot: " << why << "\n";
+        else if (announce)
+            out_ << "shunt: saved " << file.string() << "\n";
+    }
+
+    Engine& engine_;
+    Desktop& desktop_;
+    SdlAudio& audio_;
+    SettingsStore& settings_;
+    std::ostream& out_;
+    std::ostream& err_;
+    bool scripted_;
+    bool offscreen_;
+    std::vector<RunOptions::Screenshot> shots_;
+    std::size_t nextShot_ = 0;
+    bool stats_;
+    bool snapNext_ = false;
+    bool paused_ = false;
+    int soundVolume_ = 100, musicVolume_ = 100;
+    InputState ignored_;  // what arrives while paused goes nowhere
+};
+}  // namespace
+
+int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
+    RunFiles files;
+    if (!OpenRunFiles(options, files, err)) return 2;
+    std::optional<ScriptedInput>& script = files.script;
+    Trace& trace = files.trace;
+
+    // Touches arrive as touch events; SDL's mouse copies of them are filtered, not disabled,
+    // so a mouse still works on a touch screen.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    std::string why;
+    // Offscreen with no end and nothing saved would run unseen for ever.
+    const bool bounded = options.seconds || options.frames || !options.screenshots.empty();
+    if (!SdlWindow::StartVideo(err, &why, bounded)) {
+        err << "shunt: " << why << "\n";
+        return 1;
+    }
+
+    const EngineOptions engineOptions = MakeEngineOptions(options);
+    int exitCode = 0;
+    {
+        // The audio device and the services outlive the engine (see RunServices).
+        SdlAudio audio;
+        RunServices services(options);
+        Engine engine(engineOptions);
+        services.Attach(engine, audio);
+        SettingsStore& settings = engine.settings();
+
+        SdlWindow::Config config;
+        config.width = options.windowWidth ? options.windowWidth : settings.GetInt("window_w", 0);
+        config.height = options.windowHeight ? options.windowHeight : settings.GetInt("window_h", 0);
+        if (config.width < kMinWindowWidth || config.height < kMinWindowHeight || config.width > kMaxWindowSide ||
+            config.height > kMaxWindowSide)
+            config.width = config.height = 0;
+        config.fullscreen = options.fullscreen || settings.GetInt("fullscreen", 0) != 0;
+        const bool offscreen = SdlWindow::Offscreen();
+        if (offscreen) config.fullscreen = false;
+
+        Desktop desktop;
+        desktop.window = SdlWindow::Create(config, &why);
+        if (!desktop.window) {
+            err << "shunt: " << why << "\n";
+            return 1;
+        }
+        // Multisampling is a setting; off by default on a software renderer, where it costs
+        // more than the whole frame.
+        const int samples = std::clamp(settings.GetInt("msaa", GlRenderer::SoftwareRenderer() ? 0 : 4), 0, 8);
+        desktop.renderer = std::make_unique<GlRenderer>(samples);
+        desktop.Measure();
+
+        engine.SetAudioDevice(&audio);
+        engine.SetTrace(&trace);
+        engine.SetDrawer(desktop.renderer.get());
+        // The engine outlives the devices declared after it: unhook them first, whatever the
+        // way out of this block (its scene's OnDestroy calls still reach an audio device).
+        struct Unhook {
+            Engine& engine;
+            ~Unhook() {
+                engine.SetDrawer(nullptr);
+                engine.SetAudioDevice(nullptr);
+            }
+        } unhook{engine};
+        LogToTrace logToTrace(engine);
+        RunLog runLog(options, engine);
+
+        if (!OpenFirstScene(engine, options, hooks, err)) return 2;
+
+        std::optional<AutoPlayer> autoplayer;
+        if (options.autoplay) autoplayer.emplace(options.seed);
+
+        WindowedDevices devices(engine, desktop, audio, settings, options, script.has_value(), out, err);
+        FrameLoop loop(engine, devices, script ? &*script : nullptr, autoplayer ? &*autoplayer : nullptr);
+
+        FrameStats stats;
+        std::size_t framesWithoutAlloc = 0;  // game events allocate; a steady frame must not
+        auto last = Clock::now();
+        for (;;) {
+            const std::int64_t done = engine.time().frameCount();
+            if (options.frames && done >= *options.frames) break;
+            if (options.seconds && engine.time().timePrecise() + kTimeEpsilon >= *options.seconds) break;
+            if (script && script->QuitRequested()) break;
+
+            const auto frameStart = Clock::now();
+            // The command line's rate wins over the one a scene asks for.
+            const int sceneRate = engine.time().targetFrameRate();
+            const int target = options.fpsGiven || sceneRate <= 0 ? options.fps : sceneRate;
+            const double period =
+                1.0 / (devices.Paused() ? std::min<double>(kPausedFps, target) : static_cast<double>(target));
+            double step = std::clamp(std::chrono::duration<double>(frameStart - last).count(), 0.0, kMaxStep);
+            if (done == 0) step = 1.0 / static_cast<double>(target);
+            last = frameStart;
+
+            const std::uint64_t allocsBefore = hooks.allocations ? hooks.allocations() : 0;
+            const FrameDevices::Poll poll = loop.RunFrame(step);
+            if (poll == FrameDevices::Poll::Quit) break;
+            if (poll == FrameDevices::Poll::Skip) {
+                // Wake up for the next event; the time away is not a step.
+                SDL_WaitEventTimeout(nullptr, 100);
+                last = Clock::now();
+                continue;
+            }
+            const auto frameEnd = Clock::now();
+            const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
+            const bool measured = options.stats && poll == FrameDevices::Poll::Advance && engine.time().timePrecise() >= 1.0;
+            if (measured && allocsAfter == allocsBefore) ++framesWithoutAlloc;
+            if (measured)
+                stats.Add(std::chrono::duration<double, std::micro>(frameEnd - frameStart).count(),
+                          allocsAfter - allocsBefore);
+
+            // Pace to the target rate; a vsynced swap has usually waited already.
+            const auto deadline = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+            if (Clock::now() < deadline) std::this_thread::sleep_until(deadline);
+        }
+        devices.ReportMissedShots(engine.time().timePrecise());
+
+        // Remember the window for next time; only what changed is written.
+        if (!offscreen) {
+            const int w = desktop.window->WindowedWidth(), h = desktop.window->WindowedHeight();
+            if (w > 0 && settings.GetInt("window_w", 0) != w) settings.SetInt("window_w", w);
+            if (h > 0 && settings.GetInt("window_h", 0) != h) settings.SetInt("window_h", h);
+            const int fs = desktop.window->Fullscreen() ? 1 : 0;
+            if (settings.GetInt("fullscreen", 0) != fs) settings.SetInt("fullscreen", fs);
+        }
+
+        if (options.stats) {
+            // The same window with nothing in it: what the game's frame is measured against.
+            std::vector<double> bare;
+            bare.reserve(120);
+            for (int i = 0; i < 120; ++i) {
+                const auto t0 = Clock::now();
+                desktop.renderer->DrawBare();
+                desktop.window->Swap();
+                bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+            // The fields in the order the benchmark reads them; extras after.
+            const double withoutAlloc =
+                stats.Count() ? 100.0 * static_cast<double>(framesWithoutAlloc) / static_cast<double>(stats.Count()) : 0.0;
+            char line[320];
+            std::snprintf(line, sizeof line,
+                          "{\"frames\":%zu,\"frame_us_median\":%.2f,\"frame_us_p99\":%.2f,\"bare_us_median\":%.2f,"
+                          "\"heap_allocs_per_frame\":%.2f,\"peak_rss_mb\":%.2f,\"frames_without_alloc_pct\":%.2f}",
+                          stats.Count(), stats.MedianMicros(), stats.P99Micros(), Median(bare), stats.AllocationsPerFrame(),
+                          PeakRssMb(), withoutAlloc);
+            out << line << "\n";
+        }
+        trace.Close();
+        exitCode = 0;
+    }
+    SdlAudio::CloseMixer();
+    SDL_Quit();
+    return exitCode;
+}
