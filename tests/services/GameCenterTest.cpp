@@ -7,12 +7,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/AppServices.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/Text.h"
 #include "platform/Trace.h"
 #include "services/ServiceSettings.h"
 #include "support/FakeGamesService.h"
@@ -25,11 +27,14 @@ class RecordingAppServices : public AppServices {
 public:
     std::string identifier = "io.shunt.Shunt";
     std::vector<std::string> opened;
+    bool opens = true;    // what OpenURL answers
+    int failedLater = 0;  // what the next poll reports
     int NetworkReachability() override { return 2; }
     bool OpenURL(std::string_view url) override {
         opened.emplace_back(url);
-        return true;
+        return opens;
     }
+    int TakeFailedLinks() override { return std::exchange(failedLater, 0); }
     std::string ApplicationIdentifier() const override { return identifier; }
 };
 
@@ -265,6 +270,38 @@ TEST_F(GameCenterTest, ABadStoreAddressIsEchoedOnOneShortLine) {
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
     EXPECT_NE(text.find("https://x/?\\x0a[shunt]"), std::string::npos) << text;
     EXPECT_LT(text.size(), 200u) << text;
+}
+
+TEST_F(GameCenterTest, ALinkThatDoesNotOpenShowsANoticeForAFewSeconds) {
+    GameCenter& center = Create();
+    GameObject& line = engine.CreateObject("notice");
+    Text& notice = line.AddComponent<Text>("", 30.0f);
+    notice.enabled = false;
+    center.notice = Ref<Text>(&notice);
+    StepFrames(engine, 1);
+    const int frames = static_cast<int>(GameCenter::kNoticeSeconds * 60.0);
+
+    center.RateGame();  // opens: nothing to say
+    StepFrames(engine, 2);
+    EXPECT_FALSE(notice.enabled);
+
+    for (const bool refusedAtOnce : {true, false}) {
+        SCOPED_TRACE(refusedAtOnce ? "refused at once" : "the opener failed later");
+        app.opens = !refusedAtOnce;
+        center.RateGame();
+        if (!refusedAtOnce) {
+            StepFrames(engine, 3);
+            EXPECT_FALSE(notice.enabled);
+            app.failedLater = 1;
+        }
+        StepFrames(engine, 1);
+        EXPECT_TRUE(notice.enabled);
+        EXPECT_EQ(notice.text(), GameCenter::kLinkNotice);
+        StepFrames(engine, frames - 5);
+        EXPECT_TRUE(notice.enabled);
+        StepFrames(engine, 6);
+        EXPECT_FALSE(notice.enabled);
+    }
 }
 
 TEST_F(GameCenterTest, AnAnswerAfterTheComponentHasGoneStillKeepsTheScore) {
