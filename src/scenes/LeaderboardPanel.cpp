@@ -55,11 +55,13 @@ Parts Build(Engine& engine) {
     GameObject& rate = RoundButton(engine, "rate", "RATE", Vector3(630.0f, 200.0f, 0.0f), face,
                                    Vector2(120.0f, 120.0f), 10);
     rate.GetComponent<Button>()->onClick.Bind(&center, &GameCenter::RateGame);
-    // Under the buttons, hidden until a link fails to open.
+    // Just above the buttons (the banner covers what is below them), hidden until a link
+    // fails to open.
     GameObject& noticeObject = engine.CreateObject("RateNotice");
-    noticeObject.transform().SetPosition(Vector3(UIRect::kWidth * 0.5f, 100.0f, 0.0f));
-    noticeObject.AddComponent<UIRect>(Vector2(680.0f, 60.0f), 10);
-    Text& notice = noticeObject.AddComponent<Text>(std::string(GameCenter::kLinkNotice), 30.0f);
+    noticeObject.transform().SetPosition(Vector3(UIRect::kWidth * 0.5f, 290.0f, 0.0f));
+    noticeObject.AddComponent<UIRect>(Vector2(680.0f, 44.0f), 10);
+    Text& notice = noticeObject.AddComponent<Text>(std::string(GameCenter::kLinkNotice), 28.0f);
+    notice.color = Color{1.0f, 0.85f, 0.45f, 1.0f};
     notice.enabled = false;
     center.notice = Ref<Text>(&notice);
 

@@ -74,3 +74,12 @@ TEST(HeadlessRunTest, InfoLinesGoToTheLogFileAndToTheConsoleOnlyWithVerbose) {
     ASSERT_EQ(verbose.exitCode, 0) << verbose.out;
     EXPECT_NE(verbose.out.find("[shunt] [info] MainCharacter::OnSwipe - "), std::string::npos) << verbose.out;
 }
+
+// A device as the input script would be read for ever: refused in one line before the run.
+TEST(HeadlessRunTest, AnInputThatIsNotARegularFileIsRefused) {
+    TempDir dir;
+    const ShuntRun r =
+        RunShunt("--headless --seconds 1 --input /dev/zero --data-dir " + (dir.path / "data").string(), "timeout 60");
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_EQ(r.out, "shunt: /dev/zero: not a regular file\n");
+}
