@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +225,24 @@ TEST_F(LocalGamesFixture, TheFileIsReadOnceWhenTheServiceIsMade) {
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(top[0].score, 20);
     EXPECT_EQ(top[1].name, "a");
+}
+
+// Anyone who can write the data folder may plant links: a save never writes through one.
+TEST_F(LocalGamesFixture, APlantedLinkNeverRedirectsTheLeaderboard) {
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "precious";
+    {
+        Run run(dir);
+        fs::create_symlink(victim, dir / "leaderboard.json.tmp");  // after the file was read
+        EXPECT_TRUE(run.Report(10));
+        EXPECT_TRUE(run.Report(20));
+    }
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "precious");
+    EXPECT_EQ(fs::symlink_status(dir / "leaderboard.json").type(), fs::file_type::regular);
+    Run again(dir);
+    EXPECT_EQ(again.service.Top(10).size(), 2u);
 }
 
 TEST(GamesServiceTest, EngineDefaultIsOfflineAndAnswersNo) {

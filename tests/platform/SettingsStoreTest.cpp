@@ -333,9 +333,10 @@ TEST_F(SettingsStoreTest, PlantedSymlinksNeverRedirectASave) {
     fs::create_directories(dir_);
     const fs::path victim = dir_ / "victim.txt";
     WriteFile(victim, "precious");
-    fs::create_symlink(victim, dir_ / "settings.json.tmp");
     {
         SettingsStore store(dir_);
+        // Planted after the store has loaded (a load clears leftovers), before it saves.
+        fs::create_symlink(victim, dir_ / "settings.json.tmp");
         store.SetInt("best", 5);
         store.SetInt("best", 6);
     }
