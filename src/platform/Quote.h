@@ -9,8 +9,8 @@
 namespace Quote {
 constexpr std::size_t kEchoed = 80;
 
-// Control bytes and DEL as \xNN; past `max` bytes the rest becomes "..." (never half a
-// UTF-8 character).
+// Control bytes and DEL as \xNN; what would print past `max` characters becomes "..." (never
+// half a UTF-8 character).
 std::string Escaped(std::string_view text, std::size_t max = kEchoed);
 // Escaped, in single quotes: 'like this'.
 std::string Quoted(std::string_view text, std::size_t max = kEchoed);

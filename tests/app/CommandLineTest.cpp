@@ -65,7 +65,10 @@ TEST(CommandLineTest, EchoedInputIsQuotedAndCut) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--seconds", huge}, {"--seed", huge}, {"--window", huge},
           {"--screenshot", "1:" + huge + "/a.png"}, {"--seconds", "1\n[shunt] [error] forged"},
-          {"--seed", "1\n[shunt] [error] forged"}, {"--no-such-flag\nforged"}}) {
+          {"--seed", "1\n[shunt] [error] forged"}, {"--no-such-flag\nforged"},
+          // Found by the fuzzer: control bytes print four characters each.
+          {"-ae" + std::string(300, '\x11'), "-\n:" + std::string(300, '\x1a')},
+          {"--window", std::string(1000, '\x01')}}) {
         const std::string out = Refusal(args);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
