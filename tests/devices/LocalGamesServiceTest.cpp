@@ -156,6 +156,7 @@ TEST_F(LocalGamesFixture, HostileEntriesAreCleanedSortedCutAndOutOfRangeScoresDr
     scores += R"({"name":")" + std::string(10000, 'W') + R"(","score":200},)";
     scores += R"({"name":")" + invalidUtf8 + R"(","score":100},)";
     scores += R"({"name":"C1 control","score":50},)";
+    scores += R"({"name":"half \ud800 pair \udc00 \\ud800 \ud83d\ude00","score":20},)";
     scores += R"({"name":"Zoë ünïcödé ñámé thát is lóng","score":400})";
     scores += "]";
     std::ofstream(dir / "leaderboard.json") << R"({"scores":)" << scores << "}";
@@ -172,13 +173,14 @@ TEST_F(LocalGamesFixture, HostileEntriesAreCleanedSortedCutAndOutOfRangeScoresDr
         {std::string(24, 'W'), 200},
         {"Bad\xEF\xBF\xBD\xEF\xBF\xBD byte", 100},
         {"C1 control", 50},
+        {"half \xEF\xBF\xBD pair \xEF\xBF\xBD \\ud800 \xF0\x9F\x98\x80", 20},  // a whole pair stays
         {"low", 5},
     };
     EXPECT_EQ(got, expected);
     // Written back clean.
     EXPECT_TRUE(run.Report(60));
     Run again(dir);
-    ASSERT_EQ(again.service.Top(100).size(), 7u);
+    ASSERT_EQ(again.service.Top(100).size(), 8u);
     EXPECT_EQ(again.service.Top(100)[3].name, "Bad\xEF\xBF\xBD\xEF\xBF\xBD byte");
 }
 

@@ -59,6 +59,43 @@ std::string RepairUtf8(std::string_view in) {
     return out;
 }
 
+// A \uXXXX escape of half a surrogate pair is invalid UTF-16, which the parser refuses like
+// invalid UTF-8: inside strings, such halves become \uFFFD.
+std::string RepairSurrogateEscapes(std::string in) {
+    auto hex4 = [&](std::size_t at, unsigned& value) {
+        if (at + 6 > in.size() || in[at] != '\\' || in[at + 1] != 'u') return false;
+        value = 0;
+        for (std::size_t k = at + 2; k < at + 6; ++k) {
+            const char c = in[k];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return false;
+            value = value * 16 + static_cast<unsigned>(d);
+        }
+        return true;
+    };
+    bool inString = false;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (!inString) {
+            inString = in[i] == '"';
+            continue;
+        }
+        if (in[i] == '"') {
+            inString = false;
+        } else if (in[i] == '\\') {
+            unsigned v = 0, low = 0;
+            if (hex4(i, v) && v >= 0xD800 && v <= 0xDFFF) {
+                if (v <= 0xDBFF && hex4(i + 6, low) && low >= 0xDC00 && low <= 0xDFFF) {
+                    i += 11;  // a whole pair
+                    continue;
+                }
+                in.replace(i, 6, "\\uFFFD");
+            }
+            i += 1;  // the escaped character (or the 'u') is not a quote or a backslash of its own
+        }
+    }
+    return in;
+}
+
 // A name from the file as the card can show it: valid UTF-8 already, control characters (C0,
 // DEL, C1) replaced, trimmed, at most kNameCharacters characters.
 std::string DisplayName(std::string_view name) {
@@ -89,7 +126,7 @@ struct ParsedEntries {
 
 // The entries of a leaderboard file, or nothing when it is not one.
 std::optional<ParsedEntries> ParseEntries(const std::string& bytes) {
-    const std::optional<nlohmann::json> j = JsonLimits::Parse(RepairUtf8(bytes));
+    const std::optional<nlohmann::json> j = JsonLimits::Parse(RepairSurrogateEscapes(RepairUtf8(bytes)));
     if (!j || !j->is_object() || !j->contains("scores") || !(*j)["scores"].is_array()) return std::nullopt;
     ParsedEntries parsed;
     for (const auto& e : (*j)["scores"]) {
