@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "board/LevelManager.h"
+#include "pieces/LevelManager.h"
 #include "pieces/MainCharacter.h"
+#include "pieces/ScoreCounter.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/TweenRunner.h"
-#include "screens/Score.h"
 #include "services/SaveGame.h"
 
 void Gem::StartSpin(GameObject& spinner) {
@@ -29,12 +29,13 @@ void Gem::Collect(const Collider& other, int points, int gems, const char* kind)
     collected_ = true;
     MainCharacter::NotePickupCollected(by);
 
-    Score* counter = score.Get();
+    ScoreCounter* counter = score.Get();
     if (counter) counter->SetValue(counter->Value() + points);
-    if (gems != 0) SaveGame::SetGem(SaveGame::Gem() + gems);
+    if (gems != 0) SaveGame::SetGem(engine(), SaveGame::Gem(engine()) + gems);
     const int now = counter ? counter->Value() : 0;
     // A gem that reaches the next level stays quiet: the level-up is heard instead.
-    if (LevelManager::AtLastLevel() || !LevelManager::HasCurrentLevel() || now < LevelManager::CurrentLevel().score)
+    Engine& game = engine();
+    if (LevelManager::AtLastLevel(game) || !LevelManager::HasCurrentLevel(game) || now < LevelManager::CurrentLevel(game).score)
         if (AudioSource* audio = gameObject().GetComponent<AudioSource>()) audio->Play();
     if (engine().Tracing())
         engine().TraceEvent("collect", {{"kind", kind}, {"by", std::string(by.tag())}, {"score", now}});

@@ -20,6 +20,3 @@ public:
     // reaps the finished ones here, never waiting.
     virtual int TakeFailedLinks() { return 0; }
 };
-
-// The desktop implementation comes along, so whoever owns the interface can make the default.
-#include "devices/local/DesktopAppServices.h"

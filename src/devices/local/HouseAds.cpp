@@ -108,7 +108,7 @@ public:
         if (!card) return;
         state_ = State::Showing;
         card_ = Ref<HouseAdsCard>(card);
-        card->onClose.Bind([weak = weak_from_this()] {
+        cardClosed_ = card->onClose.Bind([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->Closed();
         });
     }
@@ -126,13 +126,14 @@ private:
         client_.RemoveCard(card_.Get());
         client_.Post([weak = weak_from_this()] {
             auto self = weak.lock();
-            if (self && self->state_ != State::Destroyed) self->OnAdClosed.Raise(self.get(), EventArgs{});
+            if (self && self->state_ != State::Destroyed) self->OnAdClosed.Raise(*self);
         });
     }
 
     HouseAds& client_;
     State state_ = State::New;
     Ref<HouseAdsCard> card_;
+    Subscription cardClosed_;
 };
 
 // ---- rewarded video -----------------------------------------------------------------------
@@ -158,10 +159,10 @@ public:
         if (!card) return;
         state_ = State::Showing;
         card_ = Ref<HouseAdsCard>(card);
-        card->onWatched.Bind([weak = weak_from_this()] {
+        cardWatched_ = card->onWatched.Bind([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->Finish(true);
         });
-        card->onClose.Bind([weak = weak_from_this()] {
+        cardClosed_ = card->onClose.Bind([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->Finish(false);
         });
     }
@@ -177,16 +178,18 @@ private:
         if (rewarded)
             client_.Post([weak] {
                 if (auto self = weak.lock())
-                    self->OnAdRewarded.Raise(self.get(), AdReward(std::string(kRewardType), kRewardAmount));
+                    self->OnAdRewarded.Raise(*self, AdReward{std::string(kRewardType), kRewardAmount});
             });
         client_.Post([weak] {
-            if (auto self = weak.lock()) self->OnAdClosed.Raise(self.get(), EventArgs{});
+            if (auto self = weak.lock()) self->OnAdClosed.Raise(*self);
         });
     }
 
     HouseAds& client_;
     State state_ = State::Idle;
     Ref<HouseAdsCard> card_;
+    Subscription cardWatched_;
+    Subscription cardClosed_;
 };
 
 // ---- client -------------------------------------------------------------------------------
