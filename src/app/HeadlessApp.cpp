@@ -92,6 +92,7 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     if (player) engine.SetOutsideTap(&*player);
     engine.SetTrace(&files.trace);
     LogToTrace logToTrace(engine);
+    RunLog runLog(options, engine);
 
     if (!OpenFirstScene(engine, options, hooks, err)) return 2;
     if (recorder && !OpenRecording(*recorder, header, engine, options.recordFile, err)) return 2;
