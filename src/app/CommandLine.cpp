@@ -61,6 +61,7 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     app.add_option("--trace", o.traceFile, "Write a JSON-lines trace of the game");
     app.add_option("--record", o.recordFile, "Record the run as a replay file");
     app.add_option("--replay", o.replayFile, "Play a replay file back (with --headless)");
+    app.add_flag("--resume", o.resume, "Go on with the last game that was cut short (headless: the --record file)");
     app.add_option("--data-dir", o.dataDir, "Folder for settings and saved progress");
     app.add_flag("--stats", o.stats, "Print frame statistics as the last line");
     app.add_option("--scene", o.scene, "Start in this scene (e.g. Scenes/Play)");
@@ -92,6 +93,10 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     if (secondsOpt->count() > 0) o.seconds = seconds;
     if (framesOpt->count() > 0) o.frames = frames;
     if (reachabilityOpt->count() > 0) o.reachability = reachability;
+    if (o.resume && (!o.replayFile.empty() || o.seedGiven || !o.scene.empty()))
+        return CommandLineExit{2, "shunt: --resume goes on with a recorded game: drop --replay, --seed and --scene\n"};
+    if (o.resume && o.headless && o.recordFile.empty())
+        return CommandLineExit{2, "shunt: --resume --headless goes on with the replay named by --record FILE\n"};
     if (!o.replayFile.empty()) {
         // A replay holds its own input, seed and start; live input would only fight it.
         if (!o.headless) return CommandLineExit{2, "shunt: --replay plays back headless: add --headless\n"};

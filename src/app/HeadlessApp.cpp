@@ -71,13 +71,26 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         options.dataDir = replayFolder.path;
         player.emplace(std::move(*data));
     }
+    std::optional<ReplayData> resumed;
+    std::optional<ReplayPlayer> catchUp;
+    if (options.resume) {
+        resumed = LoadResumable(options.recordFile, err);
+        if (resumed) {
+            options.seed = resumed->header.seed;
+            options.scene = resumed->header.firstScene;
+            catchUp.emplace(*resumed);
+        }
+    }
     RunFiles files;
     if (!OpenRunFiles(options, files, err)) return 2;
     std::optional<ScriptedInput>& script = files.script;
     const EngineOptions engineOptions = MakeEngineOptions(options);
+    if (resumed) RestoreDataFiles(resumed->header, engineOptions.dataDir);
     std::optional<ReplayRecorder> recorder;
     ReplayHeader header;
-    if (!options.recordFile.empty()) {
+    if (resumed) {
+        recorder.emplace();
+    } else if (!options.recordFile.empty()) {
         header = MakeReplayHeader(options, engineOptions);
         recorder.emplace();
     }
@@ -86,16 +99,23 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     RunServices services(options);
     if (recorder) services.SetRecorder(&*recorder);
     if (player) services.SetPlayer(&*player);
+    if (catchUp) services.SetPlayer(&*catchUp);
     Engine engine(engineOptions);
     services.Attach(engine, audio);
     if (recorder) engine.SetOutsideTap(&*recorder);
     if (player) engine.SetOutsideTap(&*player);
+    if (catchUp) engine.SetOutsideTap(&*catchUp);
     engine.SetTrace(&files.trace);
     LogToTrace logToTrace(engine);
     RunLog runLog(options, engine);
 
     if (!OpenFirstScene(engine, options, hooks, err)) return 2;
-    if (recorder && !OpenRecording(*recorder, header, engine, options.recordFile, err)) return 2;
+    HeadlessDevices devices;
+    if (catchUp) {
+        if (!CatchUp(engine, devices, services, *catchUp, *recorder, options.recordFile, *resumed, err)) return 1;
+    } else if (recorder && !OpenRecording(*recorder, header, engine, options.recordFile, err)) {
+        return 2;
+    }
 
     std::optional<AutoPlayer> autoplayer;
     if (options.autoplay) autoplayer.emplace(options.seed);
@@ -105,7 +125,6 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     double secondsLimit = options.seconds.value_or(kDefaultHeadlessSeconds);
     if (options.frames && !options.seconds) secondsLimit = -1.0;
 
-    HeadlessDevices devices;
     FrameLoop loop(engine, devices, script ? &*script : nullptr, autoplayer ? &*autoplayer : nullptr);
     if (recorder) loop.SetRecorder(&*recorder);
     if (player) loop.SetPlayer(&*player);

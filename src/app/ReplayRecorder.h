@@ -14,6 +14,10 @@ public:
     bool Open(const std::string& path, const ReplayHeader& header, std::string* why) {
         return writer_.Open(path, header, why);
     }
+    // Goes on recording into a replay that was cut short (a resumed game).
+    bool Append(const std::string& path, const ReplayData& data, std::string* why) {
+        return writer_.Append(path, data, why);
+    }
     // Called by the frame loop with the input the engine is about to get, and after the frame.
     void BeforeEngineFrame(Engine& engine, double step);
     void AfterEngineFrame();

@@ -23,6 +23,7 @@ struct RunOptions {
     std::string traceFile;
     std::string recordFile;  // --record: the run's replay
     std::string replayFile;  // --replay: play this replay instead of live input
+    bool resume = false;     // --resume: go on with the game that was cut short
     std::string dataDir;
     bool stats = false;
     std::string scene;

@@ -7,7 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/FrameLoop.h"
 #include "app/HeadlessApp.h"
+#include "pieces/ScoreCounter.h"
+#include "platform/DurableFile.h"
 #include "platform/InputScript.h"
 #include "platform/Log.h"
 
@@ -109,6 +112,65 @@ std::optional<ReplayData> LoadReplay(const std::string& path, std::ostream& err)
         return std::nullopt;
     }
     return data;
+}
+
+std::optional<ReplayData> LoadResumable(const std::string& path, std::ostream& err) {
+    if (!std::filesystem::exists(path)) {
+        err << "shunt: nothing to resume: " << path << " does not exist\n";
+        return std::nullopt;
+    }
+    std::ostringstream why;
+    std::optional<ReplayData> data = LoadReplay(path, why);
+    if (!data) {
+        std::string line = why.str();
+        if (line.rfind("shunt: ", 0) == 0) line = line.substr(7);
+        err << "shunt: nothing to resume: " << line;
+        return std::nullopt;
+    }
+    if (data->complete || data->frames.empty()) {
+        err << "shunt: nothing to resume: the game in " << path << " " << (data->complete ? "ended" : "never began")
+            << "\n";
+        return std::nullopt;
+    }
+    return data;
+}
+
+void RestoreDataFiles(const ReplayHeader& header, const std::filesystem::path& dataDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    auto put = [&](const char* name, const std::string& bytes) {
+        const std::filesystem::path file = dataDir / name;
+        if (bytes.empty()) {
+            std::filesystem::remove(file, ec);
+        } else if (std::string why = DurableFile::Replace(file, bytes); !why.empty()) {
+            Log::Warning("Resume: " + why);
+        }
+    };
+    put("settings.json", header.settingsFile);
+    put("leaderboard.json", header.leaderboardFile);
+}
+
+bool CatchUp(Engine& engine, FrameDevices& devices, RunServices& services, ReplayPlayer& player,
+             ReplayRecorder& recorder, const std::string& path, const ReplayData& data, std::ostream& err) {
+    FrameLoop loop(engine, devices, nullptr, nullptr);
+    loop.SetPlayer(&player);
+    while (!player.Done()) loop.RunFrame(player.NextStep());
+    if (player.DivergedAt()) {
+        err << "shunt: " << path << ": the game went another way at frame " << *player.DivergedAt() << ": "
+            << player.DivergedWhy() << "; not resumed\n";
+        return false;
+    }
+    services.SetPlayer(nullptr);
+    engine.SetOutsideTap(&recorder);
+    std::string why;
+    if (!recorder.Append(path, data, &why)) {
+        err << "shunt: " << why << "\n";
+        return false;
+    }
+    const ScoreCounter* score = engine.FindObjectOfType<ScoreCounter>();
+    if (engine.Tracing())
+        engine.TraceEvent("resume", {{"frames", engine.time().frameCount()}, {"score", score ? score->Value() : 0}});
+    return true;
 }
 
 std::string MakeReplayDataDir(const ReplayHeader& header) {

@@ -1,6 +1,7 @@
 #pragma once
 // What both frame loops (headless and desktop) set up the same way: the input script and the
 // trace file read before anything runs, the engine's options, and the log going into the trace.
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 
@@ -15,6 +16,9 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Trace.h"
+
+class FrameDevices;
+class RunServices;
 
 struct RunFiles {
     std::optional<ScriptedInput> script;
@@ -42,6 +46,18 @@ bool OpenRecording(ReplayRecorder& recorder, ReplayHeader header, const Engine& 
 // --replay: the whole file, or nullopt after one line naming it (not a replay, another
 // version, damaged).
 std::optional<ReplayData> LoadReplay(const std::string& path, std::ostream& err);
+// --resume: the replay in `path` when it was cut short and can be gone on with; else nullopt
+// after one line saying why there is nothing to resume.
+std::optional<ReplayData> LoadResumable(const std::string& path, std::ostream& err);
+// Puts back the data folder's files as the recorded run found them: the game re-simulated from
+// there writes again what it wrote.
+void RestoreDataFiles(const ReplayHeader& header, const std::filesystem::path& dataDir);
+// Re-simulates a cut-short game up to its last recorded frame with `player` as the engine's
+// outside (set before the first scene opened), then hands the outside to `recorder`, which goes
+// on with the same file. False after one error line.
+bool CatchUp(Engine& engine, FrameDevices& devices, RunServices& services, ReplayPlayer& player,
+             ReplayRecorder& recorder, const std::string& path, const ReplayData& data, std::ostream& err);
+
 // A fresh data folder holding what the recorded run's folder held when it began.
 std::string MakeReplayDataDir(const ReplayHeader& header);
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 // Frame flags: the low two bits say how the step is stored, then whether input and events
@@ -120,7 +121,12 @@ bool DecodeFrame(Cursor& c, ReplayFrame& frame, double& lastStep, std::int64_t& 
     switch (flags & kStepMask) {
         case kStepSame: frame.step = lastStep; break;
         case kStepTicks:
-            lastTicks += c.Signed();
+        {
+            // Ticks stay within an hour's step; a wild change is damage, not an overflow.
+            const std::int64_t change = c.Signed();
+            if (change > (std::int64_t{1} << 40) || change < -(std::int64_t{1} << 40)) return false;
+            lastTicks += change;
+        }
             frame.step = static_cast<double>(lastTicks) * kReplayTick;
             break;
         case kStepRaw: frame.step = std::bit_cast<double>(c.Fixed(8)); break;
@@ -326,6 +332,7 @@ std::optional<ReplayData> ParseReplay(std::string_view bytes, std::string* error
     double lastStep = 0.0;
     std::int64_t lastTicks = 0;
     bool lastHeld = false;
+    data.validBytes = c.at;
     for (;;) {
         const int got = chunk(payload);
         if (got == 0) {
@@ -348,6 +355,8 @@ std::optional<ReplayData> ParseReplay(std::string_view bytes, std::string* error
             }
             data.frames.push_back(std::move(frame));
         }
+        data.validBytes = c.at;
+        data.lastTicks = lastTicks;
     }
     return data;
 }
@@ -384,6 +393,30 @@ bool ReplayWriter::Open(const std::string& path, const ReplayHeader& header, std
     ::fsync(::fileno(file_));
     lastFlush_ = SteadyNanos();
     coder_ = ReplayFrameCoder{};
+    return true;
+}
+
+bool ReplayWriter::Append(const std::string& path, const ReplayData& data, std::string* why) {
+    if (data.complete) {
+        if (why) *why = "replay '" + path + "' has ended: there is nothing to go on with";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::resize_file(path, data.validBytes, ec);
+    std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "ab");
+    if (!f) {
+        if (why) *why = "cannot go on with replay '" + path + "': " + (ec ? ec.message() : std::strerror(errno));
+        return false;
+    }
+    file_ = f;
+    written_ = data.validBytes;
+    coder_ = ReplayFrameCoder{};
+    if (!data.frames.empty()) {
+        coder_.lastStep = data.frames.back().step;
+        coder_.lastHeld = data.frames.back().input.mouseHeld;
+    }
+    coder_.lastTicks = data.lastTicks;
+    lastFlush_ = SteadyNanos();
     return true;
 }
 

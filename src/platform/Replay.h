@@ -72,6 +72,10 @@ struct ReplayData {
     std::vector<ReplayFrame> frames;
     bool complete = false;   // the run ended and said so (false: killed, or cut short)
     bool truncated = false;  // bytes after the last whole chunk were dropped
+    // Where the last whole chunk ends, and the tick count there: what a writer that goes on
+    // with this replay (a resumed game) needs.
+    std::size_t validBytes = 0;
+    std::int64_t lastTicks = 0;
 };
 
 // Reads a whole replay; nullopt with one line in `error` (naming neither the file nor the
@@ -99,6 +103,9 @@ public:
 
     // Creates (or replaces) the file and writes the header; false with a reason.
     bool Open(const std::string& path, const ReplayHeader& header, std::string* why);
+    // Goes on with a replay that was cut short (read as `data`): a torn end is cut off, the
+    // next frames follow the last whole one.
+    bool Append(const std::string& path, const ReplayData& data, std::string* why);
     bool IsOpen() const { return file_ != nullptr; }
     void Add(const ReplayFrame& frame);
     // Writes the frames gathered so far as one chunk and makes it durable.
