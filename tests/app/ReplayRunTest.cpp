@@ -51,7 +51,7 @@ struct Outcome {
     std::string err;
 };
 
-Outcome Run(const RunOptions& options, bool jittered) {
+Outcome RunGame(const RunOptions& options, bool jittered) {
     std::ostringstream out, err;
     const int code = RunHeadless(options, GameHooks(jittered), out, err);
     return {code, err.str()};
@@ -85,7 +85,7 @@ struct RecordedRun {
         o.dataDir = (dir.path / "data").string();
         o.traceFile = trace.string();
         o.recordFile = replay.string();
-        const Outcome r = Run(o, true);
+        const Outcome r = RunGame(o, true);
         EXPECT_EQ(r.code, 0) << r.err;
         std::string why;
         auto parsed = ParseReplay(ReadBytes(replay), &why);
@@ -98,7 +98,7 @@ struct RecordedRun {
         o.headless = true;
         o.replayFile = file.string();
         o.traceFile = traceOut.string();
-        return Run(o, false);
+        return RunGame(o, false);
     }
 };
 
@@ -229,4 +229,77 @@ TEST(ReplayRunTest, AKilledRecorderLeavesAReadableReplayOfAllButTheLastSecond) {
     EXPECT_FALSE(data->complete);
     // At least the first whole second of play is there.
     EXPECT_GT(data->frames.size(), 60u);
+}
+
+TEST(ReplayRunTest, AResumedGameIsTheSameGameUpToTheCutAndOneReplayFromItsFirstFrame) {
+    // The recorded run cut at several moments, as a kill would leave it (a torn last chunk
+    // included): resuming re-simulates it to the same board, score, level, pickups and random
+    // draws (the trace lines of every frame up to the cut), then goes on live into the same
+    // file, which then replays to the resumed run's trace.
+    RecordedRun run;
+    const std::string bytes = ReadBytes(run.replay);
+    const std::vector<nlohmann::json> original = ReadTraceLines(run.trace);
+    for (const double at : {0.15, 0.5, 0.77, 0.93}) {
+        const fs::path file = run.dir.path / "cut.rpl";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, static_cast<std::size_t>(bytes.size() * at));
+        const auto cut = ParseReplay(ReadBytes(file), nullptr);
+        ASSERT_TRUE(cut && !cut->complete && !cut->frames.empty()) << at;
+        const auto frames = static_cast<std::int64_t>(cut->frames.size());
+
+        RunOptions o;
+        o.headless = true;
+        o.resume = true;
+        o.autoplay = true;
+        o.reachability = 2;
+        o.seconds = 170;
+        o.dataDir = (run.dir.path / ("resumed-" + std::to_string(at))).string();
+        o.recordFile = file.string();
+        const fs::path trace = run.dir.path / "resumed.jsonl";
+        o.traceFile = trace.string();
+        const Outcome r = RunGame(o, true);
+        ASSERT_EQ(r.code, 0) << r.err;
+
+        std::vector<nlohmann::json> resumed = ReadTraceLines(trace);
+        std::vector<nlohmann::json> before, originalBefore;
+        for (const auto& line : resumed) {
+            if (line["ev"] == "resume") {
+                EXPECT_EQ(line["frames"], frames) << at;
+                continue;
+            }
+            if (line["f"].get<std::int64_t>() <= frames) before.push_back(line);
+        }
+        for (const auto& line : original)
+            if (line["f"].get<std::int64_t>() <= frames) originalBefore.push_back(line);
+        ASSERT_EQ(before.size(), originalBefore.size()) << at;
+        for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(before[i], originalBefore[i]) << at << ": " << Where(before[i]);
+
+        std::string resumedText;
+        for (const auto& line : resumed)
+            if (line["ev"] != "resume") resumedText += line.dump() + "\n";
+        const fs::path again = run.dir.path / "again.jsonl";
+        const Outcome replayed = run.Replay(file, again);
+        EXPECT_EQ(replayed.code, 0) << replayed.err;
+        EXPECT_EQ(replayed.err, "") << at;
+        std::string againText;
+        for (const auto& line : ReadTraceLines(again)) againText += line.dump() + "\n";
+        EXPECT_EQ(againText, resumedText) << "the resumed game is not one replay, cut at " << at;
+    }
+}
+
+TEST(ReplayRunTest, NothingToResumeIsOneLineAndAFreshGame) {
+    TempDir dir("noresume");
+    const fs::path file = dir.path / "none.rpl";
+    RunOptions o;
+    o.headless = true;
+    o.resume = true;
+    o.frames = 30;
+    o.dataDir = (dir.path / "data").string();
+    o.recordFile = file.string();
+    Outcome r = RunGame(o, false);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "shunt: nothing to resume: " + file.string() + " does not exist\n");
+    // That run recorded a game which ended: no resume either.
+    r = RunGame(o, false);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "shunt: nothing to resume: the game in " + file.string() + " ended\n");
 }
