@@ -34,6 +34,7 @@
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
+#include "board/GameController.h"
 #include "pieces/LevelManager.h"
 #include "pieces/ScoreCounter.h"
 #include "scenes/PlaySceneData.h"
@@ -226,9 +227,38 @@ private:
     InputState ignored_;  // what arrives while paused goes nowhere
     ReplayRecorder* recorder_ = nullptr;
 };
+
+// Nothing polled, nothing shown: a resumed game is re-simulated through these.
+class UnseenDevices : public FrameDevices {
+public:
+    Poll PollInput(Engine&) override { return Poll::Advance; }
+    void Present(Engine&, double, bool) override {}
+};
 }  // namespace
 
-int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
+int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
+    // --resume: the seed, the first scene and the data folder's files come from the replay of
+    // the game that was cut short (--record's file, else the newest in replays/).
+    RunOptions options = givenOptions;
+    const std::filesystem::path dataDir = MakeEngineOptions(options).dataDir;
+    const std::filesystem::path replays = dataDir / "replays";
+    std::optional<ReplayData> resumed;
+    std::string resumeFile;
+    if (options.resume) {
+        resumeFile = options.recordFile;
+        if (resumeFile.empty())
+            if (const auto entries = ReplayLibrary(replays).Entries(); !entries.empty())
+                resumeFile = (replays / entries.back().file).string();
+        if (resumeFile.empty())
+            err << "shunt: nothing to resume: no game was kept in " << replays.string() << "\n";
+        else
+            resumed = LoadResumable(resumeFile, err);
+        if (resumed) {
+            options.seed = resumed->header.seed;
+            options.scene = resumed->header.firstScene;
+            RestoreDataFiles(resumed->header, dataDir);
+        }
+    }
     RunFiles files;
     if (!OpenRunFiles(options, files, err)) return 2;
     std::optional<ScriptedInput>& script = files.script;
@@ -253,13 +283,18 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         // replays/ (the latest 20 and the best are kept).
         std::optional<ReplayLibrary> library;
         std::string recordFile = options.recordFile;
-        if (recordFile.empty()) {
-            library.emplace(engineOptions.dataDir / std::filesystem::path("replays"));
+        if (recordFile.empty()) library.emplace(replays);
+        if (resumed)
+            recordFile = resumeFile;
+        else if (recordFile.empty())
             recordFile = library->Begin(ReplayLibrary::NowUtc()).string();
-        }
         std::optional<ReplayRecorder> recorder;
+        std::optional<ReplayPlayer> catchUp;
+        if (resumed) catchUp.emplace(*resumed);
         ReplayHeader header;
-        if (!recordFile.empty()) {
+        if (resumed) {
+            recorder.emplace();
+        } else if (!recordFile.empty()) {
             header = MakeReplayHeader(options, engineOptions);
             recorder.emplace();
         }
@@ -267,9 +302,11 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         SdlAudio audio;
         RunServices services(options);
         if (recorder) services.SetRecorder(&*recorder);
+        if (catchUp) services.SetPlayer(&*catchUp);
         Engine engine(engineOptions);
         services.Attach(engine, audio);
         if (recorder) engine.SetOutsideTap(&*recorder);
+        if (catchUp) engine.SetOutsideTap(&*catchUp);
         SettingsStore& settings = engine.settings();
 
         SdlWindow::Config config;
@@ -310,7 +347,16 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         RunLog runLog(options, engine);
 
         if (!OpenFirstScene(engine, options, hooks, err)) return 2;
-        if (recorder && !OpenRecording(*recorder, header, engine, recordFile, err)) return 2;
+        if (catchUp) {
+            // Up to the last recorded frame without drawing or sound, then live.
+            engine.SetDrawer(nullptr);
+            audio.SetMuted(true);
+            UnseenDevices unseen;
+            if (!CatchUp(engine, unseen, services, *catchUp, *recorder, recordFile, *resumed, err)) return 1;
+            engine.SetDrawer(desktop.renderer.get());
+        } else if (recorder && !OpenRecording(*recorder, header, engine, recordFile, err)) {
+            return 2;
+        }
 
         std::optional<AutoPlayer> autoplayer;
         if (options.autoplay) autoplayer.emplace(options.seed);
@@ -325,10 +371,21 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
         // What the replay's index says of the game: the best score and level it reached.
         std::int64_t bestScore = 0;
         int bestLevel = 0;
+        // A game left before its game-over panel (the window closed) can be resumed: its
+        // replay gets no end mark.
+        Ref<GameController> watched;
+        Subscription gameOverWatch;
+        bool gameOver = false;
         auto noteProgress = [&] {
             if (const ScoreCounter* score = engine.FindObjectOfType<ScoreCounter>())
                 bestScore = std::max<std::int64_t>(bestScore, score->Value());
             bestLevel = std::max(bestLevel, LevelManager::CurrentLevelIndex(engine));
+            if (watched == nullptr)
+                if (GameController* controller = engine.FindObjectOfType<GameController>()) {
+                    watched = controller;
+                    gameOver = false;
+                    gameOverWatch = controller->onGameOver.Bind([&gameOver] { gameOver = true; });
+                }
         };
         FrameStats stats;
         std::size_t framesWithoutAlloc = 0;  // game events allocate; a steady frame must not
@@ -354,7 +411,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             const std::uint64_t allocsBefore = hooks.allocations ? hooks.allocations() : 0;
             const FrameDevices::Poll poll = loop.RunFrame(step);
             if (poll == FrameDevices::Poll::Quit) break;
-            if (library && engine.time().frameCount() % 30 == 0) noteProgress();
+            if (recorder && engine.time().frameCount() % 30 == 0) noteProgress();
             if (poll == FrameDevices::Poll::Skip) {
                 // Wake up for the next event; the time away is not a step.
                 SDL_WaitEventTimeout(nullptr, 100);
@@ -406,9 +463,10 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             out << line << "\n";
         }
         trace.Close();
-        if (recorder) recorder->Finish();
+        if (recorder) noteProgress();
+        const bool leftMidGame = engine.ActiveScene() == PlaySceneData::kPath && watched != nullptr && !gameOver;
+        if (recorder && !leftMidGame) recorder->Finish();
         if (library && recorder) {
-            noteProgress();
             library->Update(recordFile, bestScore, bestLevel, engine.time().timePrecise());
         }
         exitCode = 0;
