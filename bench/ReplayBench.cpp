@@ -81,3 +81,34 @@ static void BM_ReplayTenMinuteGame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReplayTenMinuteGame)->Unit(benchmark::kMillisecond);
+
+// Resuming the same game cut short at its last frame: the whole re-simulation, on one core.
+static void BM_ResumeTenMinuteGame(benchmark::State& state) {
+    const TenMinuteGame& game = Game();
+    std::ifstream in(game.file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    auto data = ParseReplay(bytes.str(), nullptr);
+    if (!data) {
+        state.SkipWithError("the recorded game does not read");
+        return;
+    }
+    data->complete = false;  // as a kill leaves it
+    const std::string cut = EncodeReplay(*data);
+    const fs::path file = game.dir / "cut.rpl";
+    RunOptions o;
+    o.headless = true;
+    o.resume = true;
+    o.recordFile = file.string();
+    o.frames = static_cast<std::int64_t>(data->frames.size());  // nothing live after it
+    o.dataDir = (game.dir / "resume-data").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << cut;
+        state.ResumeTiming();
+        std::ostringstream sink;
+        if (RunHeadless(o, Hooks(false), sink, sink) != 0) state.SkipWithError(sink.str().c_str());
+    }
+    state.counters["frames"] = static_cast<double>(data->frames.size());
+}
+BENCHMARK(BM_ResumeTenMinuteGame)->Unit(benchmark::kMillisecond);
