@@ -5,7 +5,6 @@
 #include <fstream>
 #include <string>
 
-
 #include "support/RunShunt.h"
 
 namespace fs = std::filesystem;
