@@ -100,6 +100,14 @@ void ReplayLibrary::Update(const fs::path& file, std::int64_t score, int level, 
     Save(std::move(entries));
 }
 
+void ReplayLibrary::Forget(const fs::path& file) {
+    std::vector<ReplayEntry> entries = Entries();
+    std::erase_if(entries, [&](const ReplayEntry& e) { return e.file == file.filename().string(); });
+    std::error_code ec;
+    fs::remove(folder_ / file.filename(), ec);
+    Save(std::move(entries));
+}
+
 void ReplayLibrary::Save(std::vector<ReplayEntry> entries) {
     // The latest games and the best one stay (the first of equal best scores); the rest go.
     std::size_t best = 0;

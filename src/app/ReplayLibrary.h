@@ -27,6 +27,8 @@ public:
     std::filesystem::path Begin(const std::string& date);
     // What the game reached; then the older replays beyond the latest 20 and the best go.
     void Update(const std::filesystem::path& file, std::int64_t score, int level, double seconds);
+    // Drops a game from the index and removes its file (a menu visit that only led to RESUME).
+    void Forget(const std::filesystem::path& file);
     // Oldest first.
     std::vector<ReplayEntry> Entries() const;
 

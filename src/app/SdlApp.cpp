@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "pieces/LevelManager.h"
 #include "pieces/ScoreCounter.h"
 #include "scenes/PlaySceneData.h"
+#include "screens/ResumeButton.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -259,6 +261,14 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             RestoreDataFiles(resumed->header, dataDir);
         }
     }
+    // The menu offers RESUME when the newest kept game was cut short.
+    bool offerResume = false;
+    if (!options.resume && options.recordFile.empty())
+        if (const auto entries = ReplayLibrary(replays).Entries(); !entries.empty()) {
+            std::ostringstream quiet;
+            offerResume = LoadResumable((replays / entries.back().file).string(), quiet).has_value();
+        }
+    bool resumeChosen = false;
     RunFiles files;
     if (!OpenRunFiles(options, files, err)) return 2;
     std::optional<ScriptedInput>& script = files.script;
@@ -346,6 +356,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         LogToTrace logToTrace(engine);
         RunLog runLog(options, engine);
 
+        ResumeButton::State(engine).offered = offerResume;
         if (!OpenFirstScene(engine, options, hooks, err)) return 2;
         if (catchUp) {
             // Up to the last recorded frame without drawing or sound, then live.
@@ -411,6 +422,10 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             const std::uint64_t allocsBefore = hooks.allocations ? hooks.allocations() : 0;
             const FrameDevices::Poll poll = loop.RunFrame(step);
             if (poll == FrameDevices::Poll::Quit) break;
+            if (ResumeButton::State(engine).chosen) {
+                resumeChosen = true;
+                break;
+            }
             if (recorder && engine.time().frameCount() % 30 == 0) noteProgress();
             if (poll == FrameDevices::Poll::Skip) {
                 // Wake up for the next event; the time away is not a step.
@@ -466,12 +481,23 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         if (recorder) noteProgress();
         const bool leftMidGame = engine.ActiveScene() == PlaySceneData::kPath && watched != nullptr && !gameOver;
         if (recorder && !leftMidGame) recorder->Finish();
-        if (library && recorder) {
+        if (resumeChosen && library) {
+            // The menu visit that chose RESUME is no game of its own.
+            engine.SetOutsideTap(nullptr);
+            services.SetRecorder(nullptr);
+            recorder.reset();
+            library->Forget(recordFile);
+        } else if (library && recorder) {
             library->Update(recordFile, bestScore, bestLevel, engine.time().timePrecise());
         }
         exitCode = 0;
     }
     SdlAudio::CloseMixer();
     SDL_Quit();
+    if (resumeChosen && exitCode == 0) {
+        RunOptions again = givenOptions;
+        again.resume = true;
+        return RunWindowed(again, hooks, out, err);
+    }
     return exitCode;
 }

@@ -12,6 +12,7 @@
 #include "screens/BestScore.h"
 #include "screens/GemUI.h"
 #include "screens/Shop.h"
+#include "screens/ResumeButton.h"
 #include "screens/StartGameButton.h"
 #include "services/Tutorial.h"
 
@@ -68,6 +69,18 @@ void Build(Engine& engine) {
     StartGameButton& starter = start.AddComponent<StartGameButton>();
     starter.gameController = Ref<GameController>(board.controller);
     starter.Bind(button.onClick, &StartGameButton::StartGame);
+
+    if (ResumeButton::State(engine).offered) {
+        GameObject& resume = engine.CreateObject("resume");
+        resume.transform().SetPosition(Vector3(360.0f, 340.0f, 0.0f));
+        resume.AddComponent<UIRect>(Vector2(360.0f, 110.0f), 10);
+        Image& resumeFace = resume.AddComponent<Image>(Color{0.35f, 0.75f, 0.45f, 1.0f}, "button");
+        resumeFace.cornerRadius = 24.0f;
+        resume.AddComponent<Text>("RESUME", 56.0f).SetBold(true);
+        Button& resumeButton = resume.AddComponent<Button>();
+        ResumeButton& chooser = resume.AddComponent<ResumeButton>();
+        chooser.Bind(resumeButton.onClick, &ResumeButton::Choose);
+    }
 
     // The leaderboard and rate buttons, and the leaderboard the local games service shows.
     LeaderboardPanel::Build(engine);
