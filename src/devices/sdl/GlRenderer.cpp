@@ -26,17 +26,32 @@ namespace {
 constexpr float kCanvasAspect = UIRect::kWidth / UIRect::kHeight;
 // Keys of the overlay's own labels; Text versions count up from 1 and never get near these.
 
-const char* const kLitVertex = R"(#version 330 core
+// Both lit shaders are compiled once per look (SURFACE, FLAT, BEVEL, TEXTURED defined in front),
+// so each runs only its own branch: a software rasteriser pays for every branch it cannot skip.
+// FLAT: every triangle of the mesh has one normal (cubes, quads, diamonds) and the view is
+// orthographic, so the sun's light, the highlight and the rim are the same all over a face:
+// they are worked out per vertex, which gives each face the very colour the per-pixel sum
+// would, and the pixels only add what varies across a face (grain, bevel, point lights).
+const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+uniform vec3 uLightDir; // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uViewDir;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec2 vUv;
+#if FLAT
+out vec3 vLight;     // multiplies the surface colour
+out vec3 vHighlight; // added to it
+#endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vUv = aUv;
@@ -44,16 +59,39 @@ void main() {
     vNormal = uNormalMat * aNormal;
     vLocal = aPos;
     gl_Position = uViewProj * w;
+#if FLAT
+    vec3 n = normalize(vNormal);
+    vec3 l = -normalize(uLightDir);
+    vec3 v = -normalize(uViewDir);
+#if SURFACE == 3
+    float diffuse = max((dot(n, l) + 0.5) / 1.5, 0.0);
+#else
+    float diffuse = max(dot(n, l), 0.0);
+#endif
+    vLight = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + diffuse * uLightColor;
+#if SURFACE == 2
+    const float shininess = 80.0, strength = 1.0;
+    float rim = 1.0 - max(dot(n, v), 0.0);
+    vLight += 0.45 * rim * rim;
+#elif SURFACE == 1
+    const float shininess = 6.0, strength = 0.04;
+#else
+    const float shininess = 28.0, strength = 0.22;
+#endif
+    vHighlight = uLightColor * strength * pow(max(dot(n, normalize(l + v)), 0.0), shininess);
+#endif
 }
 )";
 
-// Compiled once per look (SURFACE, BEVEL, TEXTURED defined in front), so each fragment runs
-// only its own branch: a software rasteriser pays for every branch it cannot skip.
 const char* const kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
 in vec2 vUv;
+#if FLAT
+in vec3 vLight;
+in vec3 vHighlight;
+#endif
 uniform vec4 uColor;
 uniform sampler2D uFace;  // TEXTURED: painted over the base colour
 uniform vec3 uEmission;
@@ -77,8 +115,6 @@ float hash(vec3 p) {
 
 void main() {
     vec3 n = normalize(vNormal);
-    vec3 l = -normalize(uLightDir);
-    vec3 v = -normalize(uViewDir);
     vec3 base = uColor.rgb;
 #if TEXTURED
     vec4 paint = texture(uFace, vUv);
@@ -92,6 +128,11 @@ void main() {
         base *= (0.8 + 0.28 * grain) * (1.0 - 0.35 * fleck);
     }
 #endif
+#if FLAT
+    vec3 color = base * vLight;
+#else
+    vec3 l = -normalize(uLightDir);
+    vec3 v = -normalize(uViewDir);
 #if SURFACE == 3
     float diffuse = max((dot(n, l) + 0.5) / 1.5, 0.0);
 #else
@@ -99,6 +140,8 @@ void main() {
 #endif
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 color = base * (ambient + diffuse * uLightColor);
+#endif
+    // Zero for a draw no point light reaches (the renderer checks each object's bounds).
     for (int i = 0; i < uPointCount; ++i) {
         vec3 d = uPointPos[i].xyz - vWorld;
         float dist = max(length(d), 1e-4);
@@ -106,6 +149,9 @@ void main() {
         f *= f;
         color += uPointColor[i] * f * (base * max(dot(n, d / dist), 0.0) + 0.15);
     }
+#if FLAT
+    color += vHighlight;
+#else
 #if SURFACE == 2
     const float shininess = 80.0, strength = 1.0;
 #elif SURFACE == 1
@@ -118,6 +164,7 @@ void main() {
 #if SURFACE == 2
     float rim = 1.0 - max(dot(n, v), 0.0);
     color += base * 0.45 * rim * rim;
+#endif
 #endif
 #if BEVEL
     {
@@ -190,8 +237,8 @@ GLuint Compile(GLenum type, const char* source, const char* preamble = "") {
     return s;
 }
 
-GLuint Link(const char* vertex, const char* fragment, const char* fragmentPreamble = "") {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment, fragmentPreamble);
+GLuint Link(const char* vertex, const char* fragment, const char* preamble = "") {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, preamble), fs = Compile(GL_FRAGMENT_SHADER, fragment, preamble);
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
@@ -361,7 +408,9 @@ int GlRenderer::LookOf(const MeshRenderer& renderer, const Material* material) {
         case Material::Surface::Gem: surface = 2; break;
         case Material::Surface::Skin: surface = 3; break;
     }
-    return surface * 4 + (renderer.mesh == MeshRenderer::Mesh::Cube ? 2 : 0) + (m.texture ? 1 : 0);
+    const bool flat = renderer.mesh == MeshRenderer::Mesh::Cube || renderer.mesh == MeshRenderer::Mesh::Quad ||
+                      renderer.mesh == MeshRenderer::Mesh::Diamond;
+    return surface * 8 + (flat ? 4 : 0) + (renderer.mesh == MeshRenderer::Mesh::Cube ? 2 : 0) + (m.texture ? 1 : 0);
 }
 
 void GlRenderer::WarmUp(Engine& engine) {
@@ -373,7 +422,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         glDeleteTextures(1, &t.second);
         return true;
     });
-    std::uint32_t looks = 1u << 0;  // particles: plastic, no bevel
+    std::uint32_t looks = 1u << kParticleLook;
     for (Component* c : engine.Components())
         if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
             looks |= 1u << LookOf(*mr, mr->DrawMaterial());
@@ -409,7 +458,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         SetCulling(opaque, false);
         for (int look = 0; look < static_cast<int>(litPrograms_.size()); ++look) {
             if (!(looks & (1u << look))) continue;
-            const LitUniforms& u = UseLit(look / 4, (look & 2) != 0, (look & 1) != 0);
+            const LitUniforms& u = UseLit(look);
             glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
             glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
             glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
@@ -494,10 +543,14 @@ void GlRenderer::DrawScene(Engine& engine) {
             if (!mr->enabled) continue;
             const Material* m = mr->DrawMaterial();
             const float depth = glm::dot(mr->transform().position() - v.position, viewDir_);
-            if (m && m->color.a < 0.999f)
-                transparent_.push_back({mr, m, depth});
-            else
-                opaque_.push_back({mr, m, depth});
+            if (m && m->color.a < 0.999f) {
+                transparent_.push_back({mr, m, depth, false});
+            } else {
+                const Vector3 s = mr->transform().lossyScale();
+                const float lo = std::min({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+                const float hi = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+                opaque_.push_back({mr, m, depth, lo < 0.25f * hi});
+            }
         }
     }
 
@@ -518,8 +571,11 @@ void GlRenderer::DrawScene(Engine& engine) {
     culling_ = 0;
     opaquePass_ = true;
     // Nearest first: the depth test then throws away hidden fragments before they are shaded,
-    // which is most of the frame's cost on a software rasteriser.
-    std::sort(opaque_.begin(), opaque_.end(), [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
+    // which is most of the frame's cost on a software rasteriser. Flat things (the slab, the
+    // tiles) go after what stands on them, whose centres may be further away than theirs.
+    std::sort(opaque_.begin(), opaque_.end(), [](const MeshItem& a, const MeshItem& b) {
+        return a.flat != b.flat ? b.flat : a.depth < b.depth;
+    });
     for (const MeshItem& item : opaque_) DrawMesh(item);
     DrawParticles(engine);
     // See-through shapes keep their far side: it shows through the near one.
@@ -538,12 +594,13 @@ void GlRenderer::DrawScene(Engine& engine) {
     glDisable(GL_DEPTH_TEST);
 }
 
-const GlRenderer::LitUniforms& GlRenderer::UseLit(int surface, bool bevel, bool textured) {
-    LitProgram& p = litPrograms_[static_cast<std::size_t>(surface * 4 + (bevel ? 2 : 0) + (textured ? 1 : 0))];
+const GlRenderer::LitUniforms& GlRenderer::UseLit(int look) {
+    LitProgram& p = litPrograms_[static_cast<std::size_t>(look)];
     if (!p.id) {
-        char preamble[96];
-        std::snprintf(preamble, sizeof preamble, "#version 330 core\n#define SURFACE %d\n#define BEVEL %d\n#define TEXTURED %d\n",
-                      surface, bevel ? 1 : 0, textured ? 1 : 0);
+        char preamble[128];
+        std::snprintf(preamble, sizeof preamble,
+                      "#version 330 core\n#define SURFACE %d\n#define FLAT %d\n#define BEVEL %d\n#define TEXTURED %d\n",
+                      look / 8, (look >> 2) & 1, (look >> 1) & 1, look & 1);
         p.id = Link(kLitVertex, kLitFragment, preamble);
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
         p.u = {L("uModel"),      L("uViewProj"),   L("uNormalMat"),  L("uColor"),      L("uEmission"),
@@ -566,6 +623,7 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int surface, bool bevel, bool 
         glUniform3fv(p.u.lightDir, 1, glm::value_ptr(lightDir_));
         glUniform3fv(p.u.lightColor, 1, glm::value_ptr(lightColor_));
         glUniform1i(p.u.pointCount, points_);
+        p.points = points_;
         if (points_ > 0) {
             glUniform4fv(p.u.pointPos, points_, glm::value_ptr(pointPos_[0]));
             glUniform3fv(p.u.pointColor, points_, glm::value_ptr(pointColor_[0]));
@@ -583,7 +641,21 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
     const Color e = m.GetColor("_EmissionColor");
     const int look = LookOf(*item.renderer, item.material);
     const bool face = (look & 1) != 0;
-    const LitUniforms& u = UseLit(look / 4, (look & 2) != 0, face);
+    const LitUniforms& u = UseLit(look);
+    // Point lights fade to nothing at their range: one that cannot reach the object's bounds
+    // adds nothing to any of its pixels, so the pixels skip it.
+    int points = 0;
+    if (points_ > 0) {
+        const Vector3 s = item.renderer->transform().lossyScale();
+        const float reach = 1.2f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+        const glm::vec3 centre(model[3]);
+        for (int i = 0; i < points_ && !points; ++i)
+            if (glm::length(glm::vec3(pointPos_[i]) - centre) < pointPos_[i].w + reach) points = points_;
+    }
+    if (current_->points != points) {
+        glUniform1i(u.pointCount, points);
+        litPrograms_[static_cast<std::size_t>(look)].points = points;
+    }
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
@@ -615,7 +687,11 @@ void GlRenderer::DrawParticles(Engine& engine) {
     const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
     SetCulling(opaquePass_, false);
     glBindVertexArray(cube.vao);
-    const LitUniforms& u = UseLit(0, false, false);
+    const LitUniforms& u = UseLit(kParticleLook);
+    if (current_->points != points_) {
+        glUniform1i(u.pointCount, points_);
+        litPrograms_[static_cast<std::size_t>(kParticleLook)].points = points_;
+    }
     const double now = engine.time().timePrecise();
     for (Component* c : engine.Components()) {
         auto* ps = dynamic_cast<ParticleSystem*>(c);

@@ -65,6 +65,7 @@ private:
         const MeshRenderer* renderer;
         const Material* material;
         float depth;
+        bool flat;  // much thinner one way than another: drawn after what stands on it
     };
     struct UiItem {
         int order;
@@ -120,16 +121,19 @@ private:
         GLint model, viewProj, normalMat, color, emission, lightDir, lightColor, pointCount, pointPos, pointColor,
             viewDir, ambientSky, ambientGround, face;
     };
-    // One lit program per look (4 surfaces x bevel x face texture), compiled on first use.
+    // One lit program per look (4 surfaces x flat faces x bevel x face texture), compiled on
+    // first use; LookOf gives the index.
     struct LitProgram {
         GLuint id = 0;
         LitUniforms u{};
         std::int64_t frame = -1;  // the scene pass its shared uniforms were last set for
+        int points = 0;           // the point-light count last set
     };
     static constexpr int kLitPointLights = 8;
-    const LitUniforms& UseLit(int surface, bool bevel, bool textured);
+    static constexpr int kParticleLook = 4;  // plastic, flat, no bevel, no texture
+    const LitUniforms& UseLit(int look);
 
-    std::array<LitProgram, 16> litPrograms_{};
+    std::array<LitProgram, 32> litPrograms_{};
     const LitProgram* current_ = nullptr;
     std::int64_t sceneFrame_ = 0;
     glm::vec3 lightDir_{0.0f, -1.0f, 0.0f}, lightColor_{1.0f};
