@@ -192,14 +192,46 @@ void main() {
 const char* const kUiFragment = R"(#version 330 core
 in vec2 vUv;
 uniform vec4 uColor;
-uniform int uMode;      // 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker
+uniform int uMode;      // 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker, 5 outlined text,
+                        // 6 soft round shadow
 uniform vec2 uSizePx;
 uniform float uRadiusPx;
 uniform sampler2D uTex;
+uniform float uEdgePx;  // modes 0, 2, 3: width of each of the two edge lines; 5: the outline's
+uniform vec4 uEdgeOuter;
+uniform vec4 uEdgeInner;
 out vec4 fragColor;
 void main() {
     if (uMode == 1) {
         fragColor = uColor * texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+        return;
+    }
+    if (uMode == 5) {
+        // The quad is the glyphs' texture grown by the outline on every side.
+        vec2 inner = uSizePx - vec2(2.0 * uEdgePx);
+        vec2 px = vUv * uSizePx - vec2(uEdgePx);
+        vec2 texel = 1.0 / inner;
+        vec2 uv = px * texel;
+        float glyph = 0.0;
+        if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
+            glyph = texture(uTex, vec2(uv.x, 1.0 - uv.y)).a;
+        float ring = glyph;
+        for (int i = 0; i < 12; ++i) {
+            float a = 0.5235988 * float(i);
+            for (int k = 1; k <= 2; ++k) {
+                vec2 q = uv + vec2(cos(a), sin(a)) * uEdgePx * 0.5 * float(k) * texel;
+                if (all(greaterThanEqual(q, vec2(0.0))) && all(lessThanEqual(q, vec2(1.0))))
+                    ring = max(ring, texture(uTex, vec2(q.x, 1.0 - q.y)).a);
+            }
+        }
+        float alpha = max(glyph * uColor.a, ring * uEdgeOuter.a);
+        vec3 rgb = mix(uEdgeOuter.rgb, uColor.rgb, alpha > 0.0 ? glyph * uColor.a / alpha : 0.0);
+        fragColor = vec4(rgb, alpha);
+        return;
+    }
+    if (uMode == 6) {
+        float r = length(vUv - 0.5) * 2.0;
+        fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
         return;
     }
     vec2 p = (vUv - 0.5) * uSizePx;
@@ -218,7 +250,15 @@ void main() {
     float alpha = clamp(0.5 - d, 0.0, 1.0);
     vec3 rgb = uColor.rgb;
     if (uMode == 3) rgb *= 0.92 + 0.16 * vUv.y;
-    fragColor = vec4(rgb, uColor.a * alpha);
+    vec4 face = vec4(rgb, uColor.a);
+    if (uEdgePx > 0.0) {
+        // d runs from 0 at the border to -inf inside: outer line, inner line, then the face.
+        float outer = clamp(d + uEdgePx + 0.5, 0.0, 1.0);
+        float inner = clamp(d + 2.0 * uEdgePx + 0.5, 0.0, 1.0);
+        face = mix(face, uEdgeInner, inner);
+        face = mix(face, uEdgeOuter, outer);
+    }
+    fragColor = vec4(face.rgb, face.a * alpha);
 }
 )";
 
@@ -350,7 +390,8 @@ GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
     const std::uint8_t white[4] = {255, 255, 255, 255};
     blankTexture_ = Upload(1, 1, white);
     auto U = [this](const char* name) { return glGetUniformLocation(uiProgram_, name); };
-    uiu_ = {U("uMvp"), U("uColor"), U("uMode"), U("uSizePx"), U("uRadiusPx"), U("uTex")};
+    uiu_ = {U("uMvp"),    U("uColor"),  U("uMode"),      U("uSizePx"),   U("uRadiusPx"),
+            U("uTex"),    U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner")};
     meshes_ = std::make_unique<GlMeshes>();
     text_ = std::make_unique<TextCache>();
     opaque_.reserve(256);
@@ -524,6 +565,7 @@ void GlRenderer::DrawScene(Engine& engine) {
     int points = 0;
     opaque_.clear();
     transparent_.clear();
+    shadows_.clear();
     for (Component* c : engine.Components()) {
         if (!c || !c->isActiveAndEnabled()) continue;
         if (auto* light = dynamic_cast<Light*>(c)) {
@@ -541,6 +583,7 @@ void GlRenderer::DrawScene(Engine& engine) {
             }
         } else if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
             if (!mr->enabled) continue;
+            if (mr->shadowRadius > 0.0f) shadows_.push_back(mr);
             const Material* m = mr->DrawMaterial();
             const float depth = glm::dot(mr->transform().position() - v.position, viewDir_);
             if (m && m->color.a < 0.999f) {
@@ -578,6 +621,7 @@ void GlRenderer::DrawScene(Engine& engine) {
     });
     for (const MeshItem& item : opaque_) DrawMesh(item);
     DrawParticles(engine);
+    DrawShadows();
     // See-through shapes keep their far side: it shows through the near one.
     opaquePass_ = false;
     SetCulling(false, false);
@@ -671,6 +715,32 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
     glDrawArrays(GL_TRIANGLES, 0, mesh.vertices);
 }
 
+void GlRenderer::DrawShadows() {
+    if (shadows_.empty()) return;
+    SetCulling(false, false);
+    glUseProgram(uiProgram_);
+    current_ = nullptr;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(meshes_->UiQuad().vao);
+    glUniform1i(uiu_.mode, 6);
+    glUniform4f(uiu_.color, 0.0f, 0.0f, 0.02f, 0.38f);
+    for (const MeshRenderer* mr : shadows_) {
+        const Vector3 at = mr->transform().position();
+        // Just above the ground, so the ground's own depth does not hide it; what stands in
+        // front of it still does.
+        glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(at.x, mr->shadowGroundY + 0.004f, at.z));
+        model = glm::rotate(model, glm::radians(90.0f), glm::vec3(1, 0, 0));
+        model = glm::scale(model, glm::vec3(2.0f * mr->shadowRadius));
+        const glm::mat4 mvp = viewProj_ * model;
+        glUniformMatrix4fv(uiu_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
 void GlRenderer::SetCulling(bool cull, bool mirrored) {
     const int want = !cull ? 0 : mirrored ? 2 : 1;
     if (want == culling_) return;
@@ -758,7 +828,7 @@ void GlRenderer::DrawUi(Engine& engine) {
 }
 
 void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius,
-                          int mode, GLuint texture) {
+                          int mode, GLuint texture, const UiEdge& edge) {
     if (size.x <= 0.0f || size.y <= 0.0f || color.a <= 0.0f) return;
     const glm::mat4 canvas = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.0f));
@@ -771,7 +841,16 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     glUniform1i(uiu_.mode, mode);
     glUniform2f(uiu_.sizePx, size.x * ppu, size.y * ppu);
     glUniform1f(uiu_.radiusPx, radius * ppu);
-    if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
+    const float edgePx = edge.width * ppu;
+    if (edgePx != edgePx_) {
+        glUniform1f(uiu_.edgePx, edgePx);
+        edgePx_ = edgePx;
+    }
+    if (edgePx > 0.0f) {
+        glUniform4fv(uiu_.edgeOuter, 1, glm::value_ptr(edge.outer));
+        glUniform4fv(uiu_.edgeInner, 1, glm::value_ptr(edge.inner));
+    }
+    if (mode == 1 || mode == 5) glBindTexture(GL_TEXTURE_2D, texture);
     glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
 }
 
@@ -795,7 +874,18 @@ void GlRenderer::DrawImage(const Component& component) {
     else if (image.sprite == "panel" || image.sprite == "button") mode = 3;
     else if (image.sprite == "hand") mode = 4;
     const float scale = std::min(std::fabs(s.x), std::fabs(s.y));
-    DrawRect({p.x, p.y}, size, object.transform().eulerAngles().z, color, image.cornerRadius * scale, mode);
+    if (image.scrim.a > 0.0f)
+        DrawRect({UIRect::kWidth * 0.5f, UIRect::kHeight * 0.5f}, {UIRect::kWidth, UIRect::kHeight}, 0.0f, Vec(image.scrim),
+                 0.0f, 0);
+    UiEdge edge;
+    if (image.edgeWidth > 0.0f && mode != 4) {
+        edge.width = image.edgeWidth * scale;
+        edge.outer = Vec(image.edgeOuter);
+        edge.inner = Vec(image.edgeInner);
+        edge.outer.a *= color.a;
+        edge.inner.a *= color.a;
+    }
+    DrawRect({p.x, p.y}, size, object.transform().eulerAngles().z, color, image.cornerRadius * scale, mode, 0, edge);
 }
 
 void GlRenderer::DrawText(const Component& component) {
@@ -809,14 +899,29 @@ void GlRenderer::DrawText(const Component& component) {
     const TextCache::Entry* e = text_->Get(text.Version(), text.text(), pixelSize, text.bold(), align, draws_);
     if (!e) return;
     const Vector3 s = object.transform().lossyScale();
-    const glm::vec2 size(static_cast<float>(e->width) / ppu * s.x, static_cast<float>(e->height) / ppu * s.y);
+    glm::vec2 size(static_cast<float>(e->width) / ppu * s.x, static_cast<float>(e->height) / ppu * s.y);
     const Vector3 p = object.transform().position();
     glm::vec2 center(p.x, p.y);
-    if (const UIRect* rect = object.GetComponent<UIRect>(); rect && align != 1) {
+    const UIRect* rect = object.GetComponent<UIRect>();
+    // A line wider than its rect (or than the canvas) shrinks to fit rather than being cut.
+    const float room = std::min(rect ? rect->ScaledSize().x : UIRect::kWidth, UIRect::kWidth);
+    if (std::fabs(size.x) > room && room > 0.0f) size *= room / std::fabs(size.x);
+    if (rect && align != 1) {
         const float half = rect->ScaledSize().x * 0.5f - std::fabs(size.x) * 0.5f;
         center.x += align == 0 ? -half : half;
     }
-    DrawRect(center, glm::abs(size), object.transform().eulerAngles().z, Vec(text.color), 0.0f, 1, e->texture);
+    glm::vec4 color = Vec(text.color);
+    if (text.outlineWidth > 0.0f && text.outline.a > 0.0f) {
+        // The outline keeps its width in canvas units however the text is scaled.
+        UiEdge edge;
+        edge.width = text.outlineWidth * std::min(1.0f, std::fabs(size.x) * ppu / static_cast<float>(e->width));
+        edge.outer = Vec(text.outline);
+        edge.outer.a *= color.a;
+        DrawRect(center, glm::abs(size) + glm::vec2(2.0f * edge.width), object.transform().eulerAngles().z, color, 0.0f, 5,
+                 e->texture, edge);
+        return;
+    }
+    DrawRect(center, glm::abs(size), object.transform().eulerAngles().z, color, 0.0f, 1, e->texture);
 }
 
 void GlRenderer::DrawLabel(std::uint64_t key, const char* label, float size, bool bold, glm::vec2 center,

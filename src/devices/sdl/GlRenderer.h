@@ -30,6 +30,12 @@ class Material;
 class Component;
 class TextureImage;
 
+// The edge lines of a UI shape, or a text's outline (then only `outer`).
+struct UiEdge {
+    float width = 0.0f;  // canvas units
+    glm::vec4 outer{0.0f}, inner{0.0f};
+};
+
 class GlRenderer : public FrameDrawer {
 public:
     // Needs a current OpenGL 3.3 core context. `samples` is the multisampling wanted (0: off).
@@ -76,11 +82,12 @@ private:
     void DrawScene(Engine& engine);
     void DrawMesh(const MeshItem& item);
     void DrawParticles(Engine& engine);
+    void DrawShadows();
     void DrawUi(Engine& engine);
     void DrawImage(const Component& image);
     void DrawText(const Component& text);
     void DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius, int mode,
-                  GLuint texture = 0);
+                  GLuint texture = 0, const UiEdge& edge = {});
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
     void ResizeTargets();
     // Culls the far side of closed meshes in the opaque pass; a mirroring transform flips
@@ -110,6 +117,7 @@ private:
     glm::vec3 viewDir_{0.0f, 0.0f, 1.0f};
     std::vector<MeshItem> opaque_, transparent_;
     std::vector<UiItem> ui_;
+    std::vector<const MeshRenderer*> shadows_;
     bool opaquePass_ = false;
     std::string warmScene_;
     bool warm_ = false;
@@ -141,6 +149,7 @@ private:
     glm::vec3 pointColor_[kLitPointLights]{};
     int points_ = 0;
     struct UiUniforms {
-        GLint mvp, color, mode, sizePx, radiusPx, tex;
+        GLint mvp, color, mode, sizePx, radiusPx, tex, edgePx, edgeOuter, edgeInner;
     } uiu_{};
+    float edgePx_ = -1.0f;  // the edge width last set
 };
