@@ -1,5 +1,7 @@
 #include "app/AutoPlayer.h"
 
+#include <vector>
+
 #include "board/GameController.h"
 #include "board/LevelUp.h"
 #include "input/SwipeControl.h"
@@ -22,89 +24,37 @@ constexpr double kMenuPause = 2.0;
 constexpr double kOfferPause = 1.5;
 constexpr double kResumePause = 0.5;
 
-int StepOf(int direction, int nRow) {
-    switch (direction) {
-        case 1: return nRow;   // TOP_LEFT
-        case 2: return -nRow;  // BOTTOM_RIGHT
-        case 3: return 1;      // TOP_RIGHT
-        case 4: return -1;     // BOTTOM_LEFT
-        default: return 0;
-    }
-}
+// The order the directions are tried in; the draw among several picks by this order.
+constexpr SwipeDirection kDirections[] = {SwipeDirection::TOP_LEFT, SwipeDirection::BOTTOM_RIGHT,
+                                          SwipeDirection::TOP_RIGHT, SwipeDirection::BOTTOM_LEFT};
 
-int KeyOf(int direction) {
+int KeyOf(SwipeDirection direction) {
     switch (direction) {
-        case 1: return KeyCode::W;
-        case 2: return KeyCode::S;
-        case 3: return KeyCode::D;
-        case 4: return KeyCode::A;
-        default: return 0;
+        case SwipeDirection::TOP_LEFT: return KeyCode::W;
+        case SwipeDirection::BOTTOM_RIGHT: return KeyCode::S;
+        case SwipeDirection::TOP_RIGHT: return KeyCode::D;
+        case SwipeDirection::BOTTOM_LEFT: return KeyCode::A;
+        case SwipeDirection::NONE: break;
     }
-}
-
-// Whether `next` is the following cell of a run from `cell` with `step` (not over an edge).
-bool InBoard(int cell, int step, int nRow) {
-    const int n = nRow * nRow;
-    const int next = cell + step;
-    if (next < 0 || next >= n) return false;
-    if (step == 1 || step == -1) return next / nRow == cell / nRow;
-    return true;
+    return 0;
 }
 }  // namespace
 
 AutoPlayer::AutoPlayer(std::uint32_t seed) : random_(seed ^ kSeedMix) {}
 
-bool AutoPlayer::Slide(const Board& board, int direction, Board& after) {
-    const int step = StepOf(direction, board.nRow);
-    if (step == 0) return false;
-    // The run: the cells up to the edge, cut off before the first fixed block.
-    std::vector<int> run;
-    int blocksInRun = 0;
-    for (int c = board.piece; InBoard(c, step, board.nRow);) {
-        c += step;
-        if (board.cells[static_cast<std::size_t>(c)] == kFixed) break;
-        run.push_back(c);
-        if (board.cells[static_cast<std::size_t>(c)] == kBlock) ++blocksInRun;
-    }
-    const int count = static_cast<int>(run.size()) - blocksInRun;
-    if (count == 0) return false;
-    // Piece and blocks end packed against the far end of the run, in their order.
-    after = board;
-    after.cells[static_cast<std::size_t>(board.piece)] = kEmpty;
-    for (std::size_t k = 0; k < run.size(); ++k)
-        after.cells[static_cast<std::size_t>(run[k])] =
-            static_cast<int>(k) >= count ? kBlock : kEmpty;
-    after.piece = run[static_cast<std::size_t>(count - 1)];
-    return true;
-}
-
-bool AutoPlayer::CompletesLine(const Board& board) {
-    const int n = board.nRow;
-    auto full = [&](int first, int stride) {
-        for (int k = 0; k < n; ++k) {
-            const int c = first + k * stride;
-            if (c == board.piece || board.cells[static_cast<std::size_t>(c)] == kEmpty) return false;
-        }
-        return true;
-    };
-    for (int r = 0; r < n; ++r)
-        if (full(r * n, 1)) return true;
-    for (int c = 0; c < n; ++c)
-        if (full(c, n)) return true;
-    return false;
-}
-
-int AutoPlayer::Choose(const Board& board) {
-    std::vector<int> moving;
-    std::vector<int> clearing;
-    for (int direction = 1; direction <= 4; ++direction) {
-        Board after;
-        if (!Slide(board, direction, after)) continue;
+SwipeDirection AutoPlayer::Choose(const Board& board) {
+    std::vector<SwipeDirection> moving;
+    std::vector<SwipeDirection> clearing;
+    for (SwipeDirection direction : kDirections) {
+        const Board::Slide slide = board.PlanSlide(direction);
+        if (!slide.Moves()) continue;
         moving.push_back(direction);
-        if (CompletesLine(after)) clearing.push_back(direction);
+        Board after = board;
+        after.Apply(slide);
+        if (after.HasFullLine()) clearing.push_back(direction);
     }
-    const std::vector<int>& pick = clearing.empty() ? moving : clearing;
-    if (pick.empty()) return 0;
+    const std::vector<SwipeDirection>& pick = clearing.empty() ? moving : clearing;
+    if (pick.empty()) return SwipeDirection::NONE;
     if (pick.size() == 1) return pick.front();
     return pick[static_cast<std::size_t>(random_.Index(static_cast<int>(pick.size())))];
 }
@@ -167,18 +117,8 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
     }
     if (pressed_) return;
 
-    Board board;
-    board.nRow = controller->nRow;
-    board.piece = piece->blockIndex;
-    board.cells.assign(static_cast<std::size_t>(controller->CellCount()), kEmpty);
-    for (int i = 0; i < controller->CellCount(); ++i) {
-        if (controller->HasConstBlock(i))
-            board.cells[static_cast<std::size_t>(i)] = kFixed;
-        else if (controller->HasBlock(i))
-            board.cells[static_cast<std::size_t>(i)] = kBlock;
-    }
-    const int direction = Choose(board);
-    if (direction == 0) return;
+    const SwipeDirection direction = Choose(controller->CurrentBoard());
+    if (direction == SwipeDirection::NONE) return;
     engine.input().PressKey(KeyOf(direction));
     pressed_ = true;
 }

@@ -5,8 +5,9 @@
 // moves; one that completes a line if there is one; else a random one). It draws from a
 // generator of its own, so the game's own draws are the same as without it.
 #include <cstdint>
-#include <vector>
 
+#include "board/Board.h"
+#include "input/SwipeDirection.h"
 #include "platform/Handle.h"
 #include "platform/Random.h"
 
@@ -20,18 +21,8 @@ public:
 
     void BeforeFrame(Engine& engine);
 
-    // The board as the policy sees it: one entry per cell, 0 empty, 1 block, 2 fixed block.
-    enum Cell : int { kEmpty = 0, kBlock = 1, kFixed = 2 };
-    struct Board {
-        int nRow = 0;
-        int piece = 0;
-        std::vector<int> cells;
-    };
-    // Direction values as SwipeDirection numbers them (1 to 4); 0 when nothing moves.
-    int Choose(const Board& board);
-    // The board after the piece slides that way; false when it cannot move.
-    static bool Slide(const Board& board, int direction, Board& after);
-    static bool CompletesLine(const Board& board);
+    // The direction to swipe on that board; NONE when nothing moves.
+    SwipeDirection Choose(const Board& board);
 
 private:
     Random random_;

@@ -31,6 +31,22 @@ constexpr float kSecondsPerCell = 0.05f;
 constexpr float kSpawnPause = 0.125f;
 constexpr float kExplosionWait = 0.8f;
 constexpr float kItemDelay = 0.85f;
+// A game opens on this many blocks, one at a time.
+constexpr int kOpeningBlocks = 9;
+// How a pickup is drawn from one draw r in [0, 1]: below the first bound a blue gem, below the
+// second a gem, else an item. A crossing (a blue pickup) pays better.
+constexpr float kBlueGemBelow = 0.025f, kGemBelow = 0.1f;
+constexpr float kCrossingBlueGemBelow = 0.33f, kCrossingGemBelow = 0.77f;
+// A new block goes where the piece went or where blocks exploded, each half of the time.
+constexpr float kTravelChance = 0.5f, kExplodedChance = 0.5f;
+// The continue drops the piece back onto its cell from this high.
+constexpr float kContinueDropHeight = 5.0f;
+// The demonstration's blocks on the 5 × 5 board: a run of cells for each of its two passes,
+// which the piece's two swipes then pack into a full line.
+struct CellRun {
+    int first, last;
+};
+constexpr CellRun kTutoFirstPass{19, 23}, kTutoSecondPass{1, 5};
 
 void RemoveFirst(std::vector<int>& list, int value) {
     auto it = std::find(list.begin(), list.end(), value);
@@ -88,7 +104,7 @@ void GameController::OnDestroy() {
 void GameController::StartGame() { StartRoutine(InitGame(), "InitGame"); }
 
 Routine GameController::InitGame() {
-    for (int k = 0; k < 9; ++k) co_await GenerateBlock(1.0f);
+    for (int k = 0; k < kOpeningBlocks; ++k) co_await GenerateBlock(1.0f);
     TraceBoard();
     isReady = true;
 }
@@ -105,71 +121,23 @@ void GameController::OnSwipe(SwipeDirection direction) {
         return;
     }
 
-    const int b = mainCharacter->blockIndex;
-    const int n = nRow;
-    const int last = CellCount() - 1;
-    int step = 0;
-    int edge = 0;  // the last cell the scan may examine
-    switch (direction) {
-        case SwipeDirection::TOP_LEFT:
-            if (b >= CellCount() - n) break;
-            step = n;
-            edge = b % n + n * (n - 1);
-            break;
-        case SwipeDirection::BOTTOM_RIGHT:
-            if (b < n) break;
-            step = -n;
-            edge = b % n;
-            break;
-        case SwipeDirection::TOP_RIGHT:
-            if (b % n == n - 1) break;
-            step = 1;
-            edge = b - b % n + n - 1;
-            break;
-        case SwipeDirection::BOTTOM_LEFT:
-            if (b % n == 0) break;
-            step = -1;
-            edge = b - b % n;
-            break;
-        default:
-            break;
-    }
-    if (step == 0 || edge < 0 || edge > last) {
-        traceSwipe("blocked");
-        return;
-    }
-
-    int count = 0;
-    int limit = b;
-    for (int c = b + step;; c += step) {
-        if (HasConstBlock(c)) {
-            limit = c;
-            break;
-        }
-        if (!HasBlock(c)) ++count;
-        limit = c;
-        if (c == edge) break;
-    }
-    if (count == 0) {
+    const Board::Slide slide = CurrentBoard().PlanSlide(direction);
+    if (!slide.Moves()) {
         traceSwipe("blocked");
         return;
     }
     traceSwipe("moved");
-    MoveCharater(step, count, limit);
+    MoveCharater(slide.step, slide.count, slide.limit);
 }
 
 std::vector<GameController::Push> GameController::PlanPushes(int b, int step, int count, int limit) const {
     std::vector<Push> pushes;
-    if (step == 0) return pushes;
-    const int t = b + count * step;
-    const int n = CellCount();
-    for (int c = b + step; c != limit && c >= 0 && c < n; c += step) {
-        if (!HasBlock(c)) continue;
+    for (const Board::Push& pair : CurrentBoard().Pushes(b, step, count, limit)) {
         Push p;
-        p.block = blocks[static_cast<std::size_t>(c)];
-        p.from = c;
+        p.block = blocks[static_cast<std::size_t>(pair.from)];
+        p.from = pair.from;
+        p.to = pair.to;
         const int k = static_cast<int>(pushes.size());
-        p.to = t + (k + 1) * step;
         // Cells travelled and empty cells between the piece and the block, at the piece's speed.
         p.duration = static_cast<float>(p.to - p.from) * kSecondsPerCell / static_cast<float>(step);
         p.delay = static_cast<float>((p.from - b) / step - 1 - k) * kSecondsPerCell;
@@ -221,46 +189,22 @@ void GameController::OnMoveComplete() {
 // ---- turn resolution ----------------------------------------------------------------------
 
 bool GameController::CheckMatch() {
-    const int n = nRow;
-    std::vector<int> cells;
-    std::vector<int> crossings;
-    for (int r = 0; r < n; ++r) {
-        bool full = true;
-        for (int c = 0; c < n && full; ++c) full = HasBlock(r * n + c);
-        if (!full) continue;
-        for (int c = 0; c < n; ++c) AppendOnce(cells, r * n + c);
-    }
-    for (int c = 0; c < n; ++c) {
-        bool full = true;
-        for (int i = c; i < CellCount() && full; i += n) full = HasBlock(i);
-        if (!full) continue;
-        for (int i = c; i < CellCount(); i += n) {
-            if (Contains(cells, i)) {
-                listConstBlock.push_back(i);
-                crossings.push_back(i);
-            } else {
-                cells.push_back(i);
-            }
-        }
-    }
-    if (cells.empty()) return false;
+    const Board board = CurrentBoard();
+    const Board::Clearing clearing = board.FullLines();
+    if (clearing.Empty()) return false;
+    listConstBlock.insert(listConstBlock.end(), clearing.crossings.begin(), clearing.crossings.end());
 
     if (SFX* sfx = SFX::Instance()) sfx->Pop();
-    std::vector<int> fixed;
-    for (int a : cells) {
-        Block* block = blocks[static_cast<std::size_t>(a)].Get();
-        const bool wasFixed = dynamic_cast<ConstBlock*>(block) != nullptr;
-        if (wasFixed) {
-            --constBlockCount;
-            fixed.push_back(a);
-        }
-        block->Explode();
+    constBlockCount -= static_cast<int>(clearing.fixed.size());
+    for (int a : clearing.cells) {
+        blocks[static_cast<std::size_t>(a)]->Explode();
         blocks[static_cast<std::size_t>(a)] = nullptr;
-        if (!Tutorial::isTuto) StartRoutine(GenerateItem(a, wasFixed));
+        if (!Tutorial::isTuto) StartRoutine(GenerateItem(a, board.HasConstBlock(a)));
         AppendOnce(listExplode, a);
     }
     if (engine().Tracing())
-        engine().TraceEvent("clear", {{"cells", cells}, {"fixed", fixed}, {"crossings", crossings}});
+        engine().TraceEvent("clear",
+                            {{"cells", clearing.cells}, {"fixed", clearing.fixed}, {"crossings", clearing.crossings}});
     return true;
 }
 
@@ -321,9 +265,9 @@ Routine GameController::GenerateBlock(float rate) {
                 if (free(cell)) explode.push_back(cell);
 
             int cell = -1;
-            if (!travel.empty() && random.Range(0.0f, 1.0f) < 0.5f) {
+            if (!travel.empty() && random.Range(0.0f, 1.0f) < kTravelChance) {
                 cell = travel[static_cast<std::size_t>(random.Index(static_cast<int>(travel.size())))];
-            } else if (!explode.empty() && random.Range(0.0f, 1.0f) < 0.5f) {
+            } else if (!explode.empty() && random.Range(0.0f, 1.0f) < kExplodedChance) {
                 cell = explode[static_cast<std::size_t>(random.Index(static_cast<int>(explode.size())))];
             } else {
                 std::vector<int> empty;
@@ -375,10 +319,10 @@ Routine GameController::GenerateItem(int i, bool blue) {
     const Vector3 at = positionOrigins[static_cast<std::size_t>(i)];
     GameObject* made = nullptr;
     const char* kind = "item";
-    if (r < (blue ? 0.33f : 0.025f)) {
+    if (r < (blue ? kCrossingBlueGemBelow : kBlueGemBelow)) {
         made = &engine().Instantiate(bluegemPrefabs->gameObject(), at, gemPrefabs->transform().rotation());
         kind = "bluegem";
-    } else if (r < (blue ? 0.77f : 0.1f)) {
+    } else if (r < (blue ? kCrossingGemBelow : kGemBelow)) {
         made = &engine().Instantiate(gemPrefabs->gameObject(), at, gemPrefabs->transform().rotation());
         kind = "gem";
     } else {
@@ -390,23 +334,9 @@ Routine GameController::GenerateItem(int i, bool blue) {
 
 // ---- move test, continue, game over -------------------------------------------------------
 
-bool GameController::CanMove() {
-    const int b = mainCharacter->blockIndex;
-    const int n = nRow;
-    const int c = b % n;
-    return CanMove(b - 1, -1, b - c) || CanMove(b + 1, 1, b - c + n - 1) || CanMove(b - n, -n, c) ||
-           CanMove(b + n, n, c + n * (n - 1));
-}
+bool GameController::CanMove() { return CurrentBoard().CanMove(); }
 
-bool GameController::CanMove(int index, int step, int limit) {
-    while (step < 0 ? index >= limit : index <= limit) {
-        if (index == limit) return !HasBlock(index);
-        if (!HasBlock(index)) return true;
-        if (HasConstBlock(index)) return false;
-        index += step;
-    }
-    return false;
-}
+bool GameController::CanMove(int index, int step, int limit) { return CurrentBoard().CanMove(index, step, limit); }
 
 bool GameController::IsGameOver() { return !CanMove(); }
 
@@ -420,13 +350,6 @@ void GameController::OnContinue(bool cont) {
     }
 }
 
-void GameController::Continue() {
-    isReady = false;
-    StartRoutine(OnContinue(), "OnContinue");
-}
-
-void GameController::GameOver() { StartRoutine(OnGameOver(), "OnGameOver"); }
-
 Routine GameController::OnContinue() {
     co_await WaitForEndOfFrame{};
     if (ContinueMenu* menu = continueMenu.Get()) menu->Hide();
@@ -435,29 +358,18 @@ Routine GameController::OnContinue() {
     if (AudioSource* audio = OwnAudio()) audio->UnPause();
     GameObject& piece = mainCharacter->gameObject();
     const Vector3 p = piece.transform().position();
-    piece.transform().SetPosition(p + Vector3(0.0f, 5.0f, 0.0f));
+    piece.transform().SetPosition(p + Vector3(0.0f, kContinueDropHeight, 0.0f));
     Tween::MoveTo(piece, p, TweenOptions{.duration = 1.0f});
     co_await WaitForSeconds{0.75f};
 
     if (SFX* sfx = SFX::Instance()) sfx->Explosion();
     co_await WaitForSeconds{0.25f};
 
-    const int n = nRow;
-    const int b = mainCharacter->blockIndex;
-    const int c = b % n;
-    std::vector<int> line;
-    for (int i = b - c; i < b - c + n; ++i)
-        if (i != b) line.push_back(i);
-    for (int i = c; i < CellCount(); i += n)
-        if (i != b) line.push_back(i);
-    std::vector<int> cleared;
-    for (int cell : line) {
-        Block* block = blocks[static_cast<std::size_t>(cell)].Get();
-        if (!block) continue;
-        block->Explode();
+    const std::vector<int> cleared = CurrentBoard().RowAndColumn();
+    for (int cell : cleared) {
+        blocks[static_cast<std::size_t>(cell)]->Explode();
         blocks[static_cast<std::size_t>(cell)] = nullptr;
         AppendOnce(listExplode, cell);
-        cleared.push_back(cell);
     }
     if (engine().Tracing()) engine().TraceEvent("continue_clear", {{"cells", cleared}});
     co_await WaitForSeconds{kItemDelay};
@@ -500,7 +412,7 @@ Routine GameController::Tuto() {
     };
     for (;;) {
         isReady = true;
-        for (int i = 19; i <= 23; ++i) {
+        for (int i = kTutoFirstPass.first; i <= kTutoFirstPass.last; ++i) {
             PlaceTutoBlock(i);
             co_await WaitForSeconds{kSpawnPause};
         }
@@ -514,7 +426,7 @@ Routine GameController::Tuto() {
         swipe(SwipeDirection::TOP_LEFT);
         co_await WaitForSeconds{2.0f};
 
-        for (int i = 1; i <= 5; ++i) {
+        for (int i = kTutoSecondPass.first; i <= kTutoSecondPass.last; ++i) {
             PlaceTutoBlock(i);
             co_await WaitForSeconds{kSpawnPause};
         }
@@ -548,19 +460,21 @@ bool GameController::HasConstBlock(int cell) const {
     return dynamic_cast<ConstBlock*>(blocks[static_cast<std::size_t>(cell)].Get()) != nullptr;
 }
 
-std::string GameController::BoardString() const {
-    std::string cells(blocks.size(), '.');
-    for (int i = 0; i < static_cast<int>(blocks.size()); ++i) {
+Board GameController::CurrentBoard() const {
+    Board board(nRow);
+    const int n = std::min(board.CellCount(), static_cast<int>(blocks.size()));
+    for (int i = 0; i < n; ++i) {
         if (HasConstBlock(i))
-            cells[static_cast<std::size_t>(i)] = 'C';
+            board.Set(i, Board::Cell::Fixed);
         else if (HasBlock(i))
-            cells[static_cast<std::size_t>(i)] = 'B';
+            board.Set(i, Board::Cell::Block);
     }
-    if (const MainCharacter* piece = mainCharacter.Get())
-        if (piece->blockIndex >= 0 && piece->blockIndex < static_cast<int>(cells.size()))
-            cells[static_cast<std::size_t>(piece->blockIndex)] = 'P';
-    return cells;
+    const MainCharacter* piece = mainCharacter.Get();
+    board.SetPiece(piece ? piece->blockIndex : -1);
+    return board;
 }
+
+std::string GameController::BoardString() const { return CurrentBoard().ToString(); }
 
 bool GameController::VideoReady() const {
     const Admob* ads = Admob::Instance();

@@ -1,14 +1,17 @@
 #pragma once
-// Owns the board and runs the rules of one game (or, in the menu, the tutorial loop).
+// Owns the live board and runs one game (or, in the menu, the tutorial loop): the gate, the
+// routines, the tweens and the sounds. Every rule decision (how far a slide goes, what it
+// pushes, which lines are full, whether the piece can move, what the continue clears) is asked
+// of a `Board` built from the live blocks at that moment.
 //
-// Cells are numbered row by row: index = row * nRow + column. TOP_LEFT steps +nRow,
-// BOTTOM_RIGHT -nRow, TOP_RIGHT +1, BOTTOM_LEFT -1. The piece's cell is always empty in
-// `blocks`. The operations the rules name are public so that tests can drive them one by one;
-// only the scene, the swipe event and the flow call them in play.
+// Cells are numbered as in `Board`. The piece's cell is always empty in `blocks`. The
+// operations the rules name are public so that tests can drive them one by one; only the
+// scene, the swipe event and the flow call them in play.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "board/Board.h"
 #include "input/SwipeDirection.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -52,13 +55,11 @@ public:
     int moveCount = 0;
     int constBlockCount = 0;
     int continueCount = 0;
-    int level = 0;  // unused: the level lives in LevelManager
     bool isReady = false;
 
     // ---- engine steps -----------------------------------------------------------------------
     void Awake() override;
     void Start() override;
-    void Update() override {}
     void OnDestroy() override;
 
     // ---- game start -------------------------------------------------------------------------
@@ -95,8 +96,6 @@ public:
     bool CanMove(int index, int step, int limit);
     bool IsGameOver();
     void OnContinue(bool cont);
-    void Continue();
-    void GameOver();
     Routine OnContinue();
     Routine OnGameOver();
 
@@ -110,6 +109,8 @@ public:
     // Whether the cell holds a live block (a destroyed one counts as empty).
     bool HasBlock(int cell) const;
     bool HasConstBlock(int cell) const;
+    // The live blocks and the piece as the rules see them.
+    Board CurrentBoard() const;
     // One character per cell from cell 0: '.' empty, 'B' block, 'C' fixed block, 'P' the piece.
     std::string BoardString() const;
 

@@ -189,8 +189,8 @@ std::vector<std::shared_ptr<Material>> LevelMaterials() {
     };
 }
 
-Board AddBoard(Engine& engine) {
-    Board board;
+BoardObjects AddBoard(Engine& engine) {
+    BoardObjects board;
     GameObject& root = engine.CreateObject("GameController");
     auto& music = root.AddComponent<AudioSource>();
     music.clip = std::make_shared<AudioClip>("music", 90.0f, AudioClip::Kind::Music);

@@ -44,13 +44,13 @@ std::vector<std::shared_ptr<Material>> LevelMaterials();
 // The board of one scene: the controller (with its music source), the 25 cell templates,
 // the fixed-block and pickup templates and the piece on the middle cell. The controller's
 // remaining references (hand, panels, score) are the scene's to set.
-struct Board {
+struct BoardObjects {
     GameController* controller = nullptr;
     MainCharacter* piece = nullptr;
     MainCharacterBody* body = nullptr;
     MainCharacterHead* head = nullptr;
 };
-Board AddBoard(Engine& engine);
+BoardObjects AddBoard(Engine& engine);
 
 // World position of a cell: x = column, z = row, one unit apart.
 Vector3 CellPosition(int cell);

@@ -55,7 +55,7 @@ void Build(Engine& engine) {
     handObject.AddComponent<Image>(Color::White(), "hand");
     Hand& hand = handObject.AddComponent<Hand>();
 
-    Board board = AddBoard(engine);
+    GameScenes::BoardObjects board = AddBoard(engine);
     board.controller->hand = Ref<Hand>(&hand);
 
     GameObject& start = engine.CreateObject("start");

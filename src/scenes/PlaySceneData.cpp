@@ -109,7 +109,7 @@ void Build(Engine& engine) {
     continueButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Continue);
     resumeButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Resume);
 
-    Board board = AddBoard(engine);
+    GameScenes::BoardObjects board = AddBoard(engine);
     GameController& controller = *board.controller;
     controller.continueMenu = Ref<ContinueMenu>(&offer);
     controller.gameOver = Ref<::GameOver>(&gameOver);

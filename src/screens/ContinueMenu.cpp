@@ -26,8 +26,8 @@ void ContinueMenu::OnDestroy() {
 
 void ContinueMenu::Show() {
     viewed = false;
-    tInt = 10;
-    t = 10.0f;
+    tInt = kOfferSeconds;
+    t = static_cast<float>(kOfferSeconds);
     gameObject().SetActive(true);
     if (GameObject* button = continueButton.Get()) button->SetActive(true);
     if (GameObject* button = resumeButton.Get()) button->SetActive(false);

@@ -26,8 +26,10 @@ public:
     Ref<GameObject> resumeButton;
     // The panel's world scale at start: where Show's pop-in ends.
     Vector3 scale{1.0f};
-    int tInt = 10;
-    float t = 10.0f;
+    // The offer's countdown, in whole seconds.
+    static constexpr int kOfferSeconds = 10;
+    int tInt = kOfferSeconds;
+    float t = static_cast<float>(kOfferSeconds);
     // The count has run out and failure was reported; never cleared.
     bool load = false;
     // A rewarded video was watched to its reward.

@@ -4,6 +4,7 @@
 // with its head, the panels, the sound effects, and a trace the test can read back.
 #include "services/SaveGame.h"
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "board/Board.h"
 #include "board/GameController.h"
 #include "board/Hand.h"
 #include "board/LevelManager.h"
@@ -35,6 +37,7 @@
 #include "screens/Score.h"
 #include "services/Admob.h"
 #include "services/SFX.h"
+#include "support/BoardCells.h"
 #include "support/Recorder.h"
 
 struct BoardOptions {
@@ -150,21 +153,35 @@ protected:
         StepFrames(e, 1);
     }
 
-    // Lays out a board from one character per cell ('B' block, 'C' fixed block, 'P' the
-    // piece, anything else empty); earlier blocks are removed first.
+    // Lays out a board written as the trace's board line (see BoardCells.h); earlier blocks
+    // are removed first. A board without a piece leaves the piece where it is.
     void SetBoard(const std::string& cells) {
+        std::string error;
+        const std::optional<Board> parsed = Board::FromString(cells, &error);
+        ASSERT_TRUE(parsed) << error;
+        SetBoard(*parsed);
+    }
+
+    void SetBoard(const Board& board) {
         GameController& c = *controller;
-        ASSERT_EQ(static_cast<int>(cells.size()), c.CellCount());
+        ASSERT_EQ(board.CellCount(), c.CellCount());
         for (Ref<Block>& b : c.blocks) {
             if (Block* block = b.Get()) engine->DestroyImmediate(block->gameObject());
             b = nullptr;
         }
         for (int i = 0; i < c.CellCount(); ++i) {
-            const char ch = cells[static_cast<std::size_t>(i)];
-            if (ch == 'B') c.GenerateBlock(i, templates[static_cast<std::size_t>(i)]);
-            if (ch == 'C') c.GenerateBlock(i, constTemplate);
-            if (ch == 'P') PlacePiece(i);
+            if (board.At(i) == Board::Cell::Block) c.GenerateBlock(i, templates[static_cast<std::size_t>(i)]);
+            if (board.At(i) == Board::Cell::Fixed) c.GenerateBlock(i, constTemplate);
         }
+        if (board.OnBoard(board.Piece())) PlacePiece(board.Piece());
+    }
+
+    // The live block on each cell that holds one.
+    std::map<int, Block*> LiveBlocks() const {
+        std::map<int, Block*> live;
+        for (int i = 0; i < controller->CellCount(); ++i)
+            if (controller->HasBlock(i)) live[i] = controller->blocks[static_cast<std::size_t>(i)].Get();
+        return live;
     }
 
     void PlacePiece(int cell) {

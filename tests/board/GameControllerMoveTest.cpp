@@ -5,13 +5,6 @@
 #include "BoardTestScene.h"
 
 namespace {
-// A 5 x 5 board from the cells that are not empty.
-std::string Cells(std::initializer_list<std::pair<int, char>> filled) {
-    std::string s(25, '.');
-    for (auto [cell, ch] : filled) s[static_cast<std::size_t>(cell)] = ch;
-    return s;
-}
-
 struct PushCase {
     int from;
     int to;
@@ -76,9 +69,7 @@ TEST_P(GameControllerMoveTest, SwipeMovesAsTheBoardAllows) {
     GameController& g = *controller;
     g.isReady = true;
     const int b = piece->blockIndex;
-    std::map<int, Block*> before;
-    for (int i = 0; i < 25; ++i)
-        if (g.HasBlock(i)) before[i] = g.blocks[static_cast<std::size_t>(i)].Get();
+    std::map<int, Block*> before = LiveBlocks();
 
     std::vector<GameController::Push> plan;
     if (c.moves) plan = g.PlanPushes(b, c.step, c.count, c.limit);

@@ -5,12 +5,6 @@
 #include "BoardTestScene.h"
 
 namespace {
-std::string Cells(std::initializer_list<std::pair<int, char>> filled) {
-    std::string s(25, '.');
-    for (auto [cell, ch] : filled) s[static_cast<std::size_t>(cell)] = ch;
-    return s;
-}
-
 std::uint32_t F(float f) { return Random::RawFor01(f); }
 
 struct SpawnCase {
@@ -70,9 +64,7 @@ TEST_P(GameControllerSpawnTest, SpawnsByTheDraws) {
     g.listConstBlock = c.owed;
     g.listTravel = c.travel;
     g.listExplode = c.explode;
-    std::map<int, Block*> before;
-    for (int i = 0; i < 25; ++i)
-        if (g.HasBlock(i)) before[i] = g.blocks[static_cast<std::size_t>(i)].Get();
+    std::map<int, Block*> before = LiveBlocks();
     const int constBefore = g.constBlockCount;
     engine->random().Script(c.draws);
     const std::uint64_t drawsBefore = engine->random().Draws();

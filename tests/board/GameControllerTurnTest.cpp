@@ -3,12 +3,6 @@
 #include "BoardTestScene.h"
 
 namespace {
-std::string Cells(std::initializer_list<std::pair<int, char>> filled, char fill = '.') {
-    std::string s(25, fill);
-    for (auto [cell, ch] : filled) s[static_cast<std::size_t>(cell)] = ch;
-    return s;
-}
-
 struct CanMoveCase {
     std::string name;
     std::string board;

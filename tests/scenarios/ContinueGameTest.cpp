@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/Board.h"
 #include "support/RunShunt.h"
 
 namespace fs = std::filesystem;
@@ -26,22 +28,13 @@ constexpr double kFrame = 1.0 / 60.0;
 
 
 
-// The cells the continue clears: the piece's row, then its column, without the piece's own
-// cell, those that hold a block.
-std::vector<int> RowAndColumn(const std::string& board) {
-    const int n = 5;
-    const int b = static_cast<int>(board.find('P'));
-    const int c = b % n;
-    std::vector<int> out;
-    auto take = [&](int cell) {
-        if (cell != b && board[static_cast<std::size_t>(cell)] != '.') out.push_back(cell);
-    };
-    for (int i = b - c; i < b - c + n; ++i) take(i);
-    for (int i = c; i < n * n; i += n) take(i);
-    return out;
+// The cells the continue clears on a board written as the trace's board line.
+std::vector<int> RowAndColumn(const std::string& cells) {
+    std::string error;
+    const std::optional<Board> board = Board::FromString(cells, &error);
+    EXPECT_TRUE(board) << error;
+    return board ? board->RowAndColumn() : std::vector<int>{};
 }
-
-std::string Where(const json& line) { return "frame " + std::to_string(line.value("f", -1)) + ": " + line.dump(); }
 
 // What one play scene went through, in trace order.
 struct Game {

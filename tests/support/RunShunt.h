@@ -56,6 +56,11 @@ inline std::vector<nlohmann::json> ReadTraceLines(const std::filesystem::path& f
     return lines;
 }
 
+// A trace line with its frame, for failure messages.
+inline std::string Where(const nlohmann::json& line) {
+    return "frame " + std::to_string(line.value("f", -1)) + ": " + line.dump();
+}
+
 // A fresh folder for one test, removed afterwards.
 struct TempDir {
     std::filesystem::path path;
