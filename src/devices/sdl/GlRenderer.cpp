@@ -899,13 +899,15 @@ void GlRenderer::DrawText(const Component& component) {
     const TextCache::Entry* e = text_->Get(text.Version(), text.text(), pixelSize, text.bold(), align, draws_);
     if (!e) return;
     const Vector3 s = object.transform().lossyScale();
-    glm::vec2 size(static_cast<float>(e->width) / ppu * s.x, static_cast<float>(e->height) / ppu * s.y);
+    const UIRect* rect = object.GetComponent<UIRect>();
+    // A line wider than its rect (or than the canvas) shrinks to fit rather than being cut;
+    // measured unscaled, so a scale tween still grows and shrinks the fitted line.
+    const float natural = static_cast<float>(e->width) / ppu;
+    const float room = std::min(rect ? rect->size.x : UIRect::kWidth, UIRect::kWidth);
+    const float fit = natural > room && room > 0.0f ? room / natural : 1.0f;
+    glm::vec2 size(natural * fit * s.x, static_cast<float>(e->height) / ppu * fit * s.y);
     const Vector3 p = object.transform().position();
     glm::vec2 center(p.x, p.y);
-    const UIRect* rect = object.GetComponent<UIRect>();
-    // A line wider than its rect (or than the canvas) shrinks to fit rather than being cut.
-    const float room = std::min(rect ? rect->ScaledSize().x : UIRect::kWidth, UIRect::kWidth);
-    if (std::fabs(size.x) > room && room > 0.0f) size *= room / std::fabs(size.x);
     if (rect && align != 1) {
         const float half = rect->ScaledSize().x * 0.5f - std::fabs(size.x) * 0.5f;
         center.x += align == 0 ? -half : half;

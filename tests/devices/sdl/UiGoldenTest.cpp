@@ -1,6 +1,7 @@
-// The game's screens drawn offscreen and compared with stored pictures, so that a change that
-// breaks what the player sees fails here. Each screen is reached by playing the real scenes
-// with a fixed step and a fixed seed, then drawn once at each size.
+// The game's screens (menu, leaderboard, the HUD in play, the continue offer, the pause
+// overlay, the game-over caption) drawn offscreen and compared with stored pictures, so that
+// a change that breaks what the player sees fails here. Each screen is reached by playing
+// the real scenes with a fixed step and a fixed seed, then drawn once at each size.
 //
 // To accept a change on purpose, rewrite the stored pictures and look at them before
 // committing:
@@ -30,6 +31,7 @@
 #include "scenes/MainMenuScene.h"
 #include "scenes/PlaySceneData.h"
 #include "screens/ContinueMenu.h"
+#include "screens/GameOver.h"
 #include "screens/LeaderboardScreen.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +43,7 @@ constexpr int kChannelTolerance = 24;
 constexpr double kMaxDifferingShare = 0.004;
 constexpr double kStep = 1.0 / 60.0;
 
-enum class Screen { Menu, Leaderboard, Play, Continue, Paused };
+enum class Screen { Menu, Leaderboard, Play, Continue, Paused, GameOver };
 
 struct Case {
     const char* name;
@@ -98,6 +100,11 @@ public:
             ASSERT_NE(offer, nullptr);
             offer->Show();
             Frames(45);
+        } else if (screen == Screen::GameOver) {
+            ::GameOver* caption = engine_.FindObjectOfType<::GameOver>();
+            ASSERT_NE(caption, nullptr);
+            caption->Show();
+            Frames(60);  // slammed in, not yet gone
         } else if (screen == Screen::Paused) {
             GameObject* overlay = engine_.Find(PlaySceneData::kPausedOverlay);
             ASSERT_NE(overlay, nullptr);
@@ -188,6 +195,6 @@ TEST_P(UiGoldenTest, MatchesTheStoredPicture) {
 INSTANTIATE_TEST_SUITE_P(Screens, UiGoldenTest,
                          ::testing::Values(Case{"menu", Screen::Menu}, Case{"leaderboard", Screen::Leaderboard},
                                            Case{"play", Screen::Play}, Case{"continue", Screen::Continue},
-                                           Case{"paused", Screen::Paused}),
+                                           Case{"paused", Screen::Paused}, Case{"gameover", Screen::GameOver}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 }  // namespace
