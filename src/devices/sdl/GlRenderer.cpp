@@ -141,7 +141,9 @@ void main() {
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 color = base * (ambient + diffuse * uLightColor);
 #endif
-    // Zero for a draw no point light reaches (the renderer checks each object's bounds).
+#if POINTS
+    // Only in the programs for objects a point light reaches: the loop costs a software
+    // rasteriser dearly even when it runs no turn.
     for (int i = 0; i < uPointCount; ++i) {
         vec3 d = uPointPos[i].xyz - vWorld;
         float dist = max(length(d), 1e-4);
@@ -149,6 +151,7 @@ void main() {
         f *= f;
         color += uPointColor[i] * f * (base * max(dot(n, d / dist), 0.0) + 0.15);
     }
+#endif
 #if FLAT
     color += vHighlight;
 #else
@@ -179,7 +182,7 @@ void main() {
 }
 )";
 
-const char* const kUiVertex = R"(#version 330 core
+const char* const kUiVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uMvp;
 out vec2 vUv;
@@ -189,76 +192,80 @@ void main() {
 }
 )";
 
-const char* const kUiFragment = R"(#version 330 core
+// One program per MODE (and EDGE for the shapes), so a pixel runs only its own mode: a
+// software rasteriser pays for every branch it cannot rule out, and a full-canvas scrim
+// must not pay for the text outline's samples.
+// MODE: 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker, 5 outlined text,
+// 6 soft round shadow.
+const char* const kUiFragment = R"(
 in vec2 vUv;
 uniform vec4 uColor;
-uniform int uMode;      // 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker, 5 outlined text,
-                        // 6 soft round shadow
 uniform vec2 uSizePx;
 uniform float uRadiusPx;
 uniform sampler2D uTex;
-uniform float uEdgePx;  // modes 0, 2, 3: width of each of the two edge lines; 5: the outline's
+uniform float uEdgePx;  // EDGE: width of each of the two edge lines; MODE 5: the outline's
 uniform vec4 uEdgeOuter;
 uniform vec4 uEdgeInner;
 out vec4 fragColor;
+#if MODE == 5
+// Eight directions; each is sampled at the outline's full width and at half of it.
+const vec2 kAround[8] = vec2[8](vec2(1.0, 0.0), vec2(0.7071, 0.7071), vec2(0.0, 1.0), vec2(-0.7071, 0.7071),
+                                vec2(-1.0, 0.0), vec2(-0.7071, -0.7071), vec2(0.0, -1.0), vec2(0.7071, -0.7071));
+#endif
 void main() {
-    if (uMode == 1) {
-        fragColor = uColor * texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
-        return;
+#if MODE == 1
+    fragColor = uColor * texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+#elif MODE == 5
+    // The quad is the glyphs' texture grown by the outline on every side; outside the
+    // texture the border is transparent.
+    vec2 texel = 1.0 / (uSizePx - vec2(2.0 * uEdgePx));
+    vec2 uv = (vUv * uSizePx - vec2(uEdgePx)) * texel;
+    uv.y = 1.0 - uv.y;
+    texel.y = -texel.y;
+    float glyph = texture(uTex, uv).a;
+    float ring = glyph;
+    for (int i = 0; i < 8; ++i) {
+        vec2 step = kAround[i] * uEdgePx * texel;
+        ring = max(ring, max(texture(uTex, uv + step).a, texture(uTex, uv + 0.5 * step).a));
     }
-    if (uMode == 5) {
-        // The quad is the glyphs' texture grown by the outline on every side.
-        vec2 inner = uSizePx - vec2(2.0 * uEdgePx);
-        vec2 px = vUv * uSizePx - vec2(uEdgePx);
-        vec2 texel = 1.0 / inner;
-        vec2 uv = px * texel;
-        float glyph = 0.0;
-        if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
-            glyph = texture(uTex, vec2(uv.x, 1.0 - uv.y)).a;
-        float ring = glyph;
-        for (int i = 0; i < 12; ++i) {
-            float a = 0.5235988 * float(i);
-            for (int k = 1; k <= 2; ++k) {
-                vec2 q = uv + vec2(cos(a), sin(a)) * uEdgePx * 0.5 * float(k) * texel;
-                if (all(greaterThanEqual(q, vec2(0.0))) && all(lessThanEqual(q, vec2(1.0))))
-                    ring = max(ring, texture(uTex, vec2(q.x, 1.0 - q.y)).a);
-            }
-        }
-        float alpha = max(glyph * uColor.a, ring * uEdgeOuter.a);
-        vec3 rgb = mix(uEdgeOuter.rgb, uColor.rgb, alpha > 0.0 ? glyph * uColor.a / alpha : 0.0);
-        fragColor = vec4(rgb, alpha);
-        return;
-    }
-    if (uMode == 6) {
-        float r = length(vUv - 0.5) * 2.0;
-        fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
-        return;
-    }
+    float alpha = max(glyph * uColor.a, ring * uEdgeOuter.a);
+    vec3 rgb = mix(uEdgeOuter.rgb, uColor.rgb, alpha > 0.0 ? glyph * uColor.a / alpha : 0.0);
+    fragColor = vec4(rgb, alpha);
+#elif MODE == 6
+    float r = length(vUv - 0.5) * 2.0;
+    fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
+#elif MODE == 4
+    // A fingertip: a filled dot inside a ring, so it reads as "touch here".
     vec2 p = (vUv - 0.5) * uSizePx;
-    if (uMode == 4) {
-        // A fingertip: a filled dot inside a ring, so it reads as "touch here".
-        float radius = min(uSizePx.x, uSizePx.y) * 0.5;
-        float d = length(p);
-        float dot = clamp(radius * 0.42 - d + 0.5, 0.0, 1.0);
-        float ring = clamp(radius * 0.1 - abs(d - radius * 0.8) + 0.5, 0.0, 1.0);
-        fragColor = vec4(uColor.rgb, uColor.a * max(dot, ring * 0.8));
-        return;
-    }
-    float r = uMode == 2 ? min(uSizePx.x, uSizePx.y) * 0.5 : min(uRadiusPx, min(uSizePx.x, uSizePx.y) * 0.5);
+    float radius = min(uSizePx.x, uSizePx.y) * 0.5;
+    float d = length(p);
+    float dot = clamp(radius * 0.42 - d + 0.5, 0.0, 1.0);
+    float ring = clamp(radius * 0.1 - abs(d - radius * 0.8) + 0.5, 0.0, 1.0);
+    fragColor = vec4(uColor.rgb, uColor.a * max(dot, ring * 0.8));
+#else
+    vec2 p = (vUv - 0.5) * uSizePx;
+#if MODE == 2
+    float r = min(uSizePx.x, uSizePx.y) * 0.5;
+#else
+    float r = min(uRadiusPx, min(uSizePx.x, uSizePx.y) * 0.5);
+#endif
     vec2 q = abs(p) - (uSizePx * 0.5 - vec2(r));
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     float alpha = clamp(0.5 - d, 0.0, 1.0);
     vec3 rgb = uColor.rgb;
-    if (uMode == 3) rgb *= 0.92 + 0.16 * vUv.y;
+#if MODE == 3
+    rgb *= 0.92 + 0.16 * vUv.y;
+#endif
     vec4 face = vec4(rgb, uColor.a);
-    if (uEdgePx > 0.0) {
-        // d runs from 0 at the border to -inf inside: outer line, inner line, then the face.
-        float outer = clamp(d + uEdgePx + 0.5, 0.0, 1.0);
-        float inner = clamp(d + 2.0 * uEdgePx + 0.5, 0.0, 1.0);
-        face = mix(face, uEdgeInner, inner);
-        face = mix(face, uEdgeOuter, outer);
-    }
+#if EDGE
+    // d runs from 0 at the border to -inf inside: outer line, inner line, then the face.
+    float outer = clamp(d + uEdgePx + 0.5, 0.0, 1.0);
+    float inner = clamp(d + 2.0 * uEdgePx + 0.5, 0.0, 1.0);
+    face = mix(face, uEdgeInner, inner);
+    face = mix(face, uEdgeOuter, outer);
+#endif
     fragColor = vec4(face.rgb, face.a * alpha);
+#endif
 }
 )";
 
@@ -385,13 +392,21 @@ bool GlRenderer::SoftwareRenderer() {
 }
 
 GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
-    uiProgram_ = Link(kUiVertex, kUiFragment);
+    for (int mode = 0; mode < kUiModes; ++mode)
+        for (int edged = 0; edged < 2; ++edged) {
+            UiProgram& ui = uiPrograms_[static_cast<std::size_t>(mode * 2 + edged)];
+            char preamble[64];
+            std::snprintf(preamble, sizeof preamble, "#version 330 core\n#define MODE %d\n#define EDGE %d\n", mode, edged);
+            ui.id = Link(kUiVertex, kUiFragment, preamble);
+            auto U = [&ui](const char* name) { return glGetUniformLocation(ui.id, name); };
+            ui.u = {U("uMvp"), U("uColor"), U("uSizePx"), U("uRadiusPx"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner")};
+            glUseProgram(ui.id);
+            glUniform1i(U("uTex"), 0);
+        }
+    glUseProgram(0);
     // Bound where a look samples a texture it has none of (shader warm-up).
     const std::uint8_t white[4] = {255, 255, 255, 255};
     blankTexture_ = Upload(1, 1, white);
-    auto U = [this](const char* name) { return glGetUniformLocation(uiProgram_, name); };
-    uiu_ = {U("uMvp"),    U("uColor"),  U("uMode"),      U("uSizePx"),   U("uRadiusPx"),
-            U("uTex"),    U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner")};
     meshes_ = std::make_unique<GlMeshes>();
     text_ = std::make_unique<TextCache>();
     opaque_.reserve(256);
@@ -407,7 +422,7 @@ GlRenderer::~GlRenderer() {
     for (const auto& t : textures_) glDeleteTextures(1, &t.second);
     for (const LitProgram& p : litPrograms_)
         if (p.id) glDeleteProgram(p.id);
-    glDeleteProgram(uiProgram_);
+    for (const UiProgram& ui : uiPrograms_) glDeleteProgram(ui.id);
 }
 
 void GlRenderer::SetDrawableSize(int width, int height) {
@@ -497,9 +512,9 @@ void GlRenderer::WarmUp(Engine& engine) {
         }
         culling_ = -1;
         SetCulling(opaque, false);
-        for (int look = 0; look < static_cast<int>(litPrograms_.size()); ++look) {
-            if (!(looks & (1u << look))) continue;
-            const LitUniforms& u = UseLit(look);
+        for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program) {
+            if (!(looks & (1u << (program & (kPointsBit - 1))))) continue;
+            const LitUniforms& u = UseLit(program);
             glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
             glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
             glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
@@ -507,8 +522,23 @@ void GlRenderer::WarmUp(Engine& engine) {
     }
     SetCulling(false, false);
     glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    // And every UI program, blended as the UI pass draws.
+    if (!warmUi_) {
+        warmUi_ = true;
+        glEnable(GL_BLEND);
+        glBindVertexArray(meshes_->UiQuad().vao);
+        glBindTexture(GL_TEXTURE_2D, blankTexture_);
+        const glm::mat4 tiny = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
+        for (const UiProgram& ui : uiPrograms_) {
+            glUseProgram(ui.id);
+            glUniformMatrix4fv(ui.u.mvp, 1, GL_FALSE, glm::value_ptr(tiny));
+            glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        uiCurrent_ = -1;
+    }
+    glDisable(GL_BLEND);
     glFinish();
 }
 
@@ -587,12 +617,12 @@ void GlRenderer::DrawScene(Engine& engine) {
             const Material* m = mr->DrawMaterial();
             const float depth = glm::dot(mr->transform().position() - v.position, viewDir_);
             if (m && m->color.a < 0.999f) {
-                transparent_.push_back({mr, m, depth, false});
+                transparent_.push_back({mr, m, depth, false, 0.0f});
             } else {
                 const Vector3 s = mr->transform().lossyScale();
                 const float lo = std::min({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
                 const float hi = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-                opaque_.push_back({mr, m, depth, lo < 0.25f * hi});
+                opaque_.push_back({mr, m, depth, lo < 0.25f * hi, hi});
             }
         }
     }
@@ -615,9 +645,12 @@ void GlRenderer::DrawScene(Engine& engine) {
     opaquePass_ = true;
     // Nearest first: the depth test then throws away hidden fragments before they are shaded,
     // which is most of the frame's cost on a software rasteriser. Flat things (the slab, the
-    // tiles) go after what stands on them, whose centres may be further away than theirs.
+    // tiles) go after what stands on them, whose centres may be further away than theirs,
+    // the smaller first (the tiles hide most of the slab).
     std::sort(opaque_.begin(), opaque_.end(), [](const MeshItem& a, const MeshItem& b) {
-        return a.flat != b.flat ? b.flat : a.depth < b.depth;
+        if (a.flat != b.flat) return b.flat;
+        if (a.flat && a.extent != b.extent) return a.extent < b.extent;  // tiles before the slab under them
+        return a.depth < b.depth;
     });
     for (const MeshItem& item : opaque_) DrawMesh(item);
     DrawParticles(engine);
@@ -638,13 +671,15 @@ void GlRenderer::DrawScene(Engine& engine) {
     glDisable(GL_DEPTH_TEST);
 }
 
-const GlRenderer::LitUniforms& GlRenderer::UseLit(int look) {
-    LitProgram& p = litPrograms_[static_cast<std::size_t>(look)];
+const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
+    LitProgram& p = litPrograms_[static_cast<std::size_t>(program)];
     if (!p.id) {
-        char preamble[128];
+        const int look = program & (kPointsBit - 1);
+        char preamble[160];
         std::snprintf(preamble, sizeof preamble,
-                      "#version 330 core\n#define SURFACE %d\n#define FLAT %d\n#define BEVEL %d\n#define TEXTURED %d\n",
-                      look / 8, (look >> 2) & 1, (look >> 1) & 1, look & 1);
+                      "#version 330 core\n#define SURFACE %d\n#define FLAT %d\n#define BEVEL %d\n#define TEXTURED %d\n"
+                      "#define POINTS %d\n",
+                      look / 8, (look >> 2) & 1, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
         p.id = Link(kLitVertex, kLitFragment, preamble);
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
         p.u = {L("uModel"),      L("uViewProj"),   L("uNormalMat"),  L("uColor"),      L("uEmission"),
@@ -667,7 +702,6 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int look) {
         glUniform3fv(p.u.lightDir, 1, glm::value_ptr(lightDir_));
         glUniform3fv(p.u.lightColor, 1, glm::value_ptr(lightColor_));
         glUniform1i(p.u.pointCount, points_);
-        p.points = points_;
         if (points_ > 0) {
             glUniform4fv(p.u.pointPos, points_, glm::value_ptr(pointPos_[0]));
             glUniform3fv(p.u.pointColor, points_, glm::value_ptr(pointColor_[0]));
@@ -685,21 +719,17 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
     const Color e = m.GetColor("_EmissionColor");
     const int look = LookOf(*item.renderer, item.material);
     const bool face = (look & 1) != 0;
-    const LitUniforms& u = UseLit(look);
     // Point lights fade to nothing at their range: one that cannot reach the object's bounds
-    // adds nothing to any of its pixels, so the pixels skip it.
-    int points = 0;
+    // adds nothing to any of its pixels, which then run the program without them.
+    bool reached = false;
     if (points_ > 0) {
         const Vector3 s = item.renderer->transform().lossyScale();
         const float reach = 1.2f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
         const glm::vec3 centre(model[3]);
-        for (int i = 0; i < points_ && !points; ++i)
-            if (glm::length(glm::vec3(pointPos_[i]) - centre) < pointPos_[i].w + reach) points = points_;
+        for (int i = 0; i < points_ && !reached; ++i)
+            reached = glm::length(glm::vec3(pointPos_[i]) - centre) < pointPos_[i].w + reach;
     }
-    if (current_->points != points) {
-        glUniform1i(u.pointCount, points);
-        litPrograms_[static_cast<std::size_t>(look)].points = points;
-    }
+    const LitUniforms& u = UseLit(look | (reached ? kPointsBit : 0));
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
@@ -715,17 +745,26 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
     glDrawArrays(GL_TRIANGLES, 0, mesh.vertices);
 }
 
+const GlRenderer::UiUniforms& GlRenderer::UseUi(int mode, bool edged) {
+    const int index = mode * 2 + (edged ? 1 : 0);
+    const UiProgram& ui = uiPrograms_[static_cast<std::size_t>(index)];
+    if (uiCurrent_ != index) {
+        glUseProgram(ui.id);
+        uiCurrent_ = index;
+    }
+    return ui.u;
+}
+
 void GlRenderer::DrawShadows() {
     if (shadows_.empty()) return;
     SetCulling(false, false);
-    glUseProgram(uiProgram_);
+    const UiUniforms& u = UseUi(6, false);
     current_ = nullptr;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glBindVertexArray(meshes_->UiQuad().vao);
-    glUniform1i(uiu_.mode, 6);
-    glUniform4f(uiu_.color, 0.0f, 0.0f, 0.02f, 0.38f);
+    glUniform4f(u.color, 0.0f, 0.0f, 0.02f, 0.38f);
     for (const MeshRenderer* mr : shadows_) {
         const Vector3 at = mr->transform().position();
         // Just above the ground, so the ground's own depth does not hide it; what stands in
@@ -734,7 +773,7 @@ void GlRenderer::DrawShadows() {
         model = glm::rotate(model, glm::radians(90.0f), glm::vec3(1, 0, 0));
         model = glm::scale(model, glm::vec3(2.0f * mr->shadowRadius));
         const glm::mat4 mvp = viewProj_ * model;
-        glUniformMatrix4fv(uiu_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
         glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
     }
     glDepthMask(GL_TRUE);
@@ -757,11 +796,7 @@ void GlRenderer::DrawParticles(Engine& engine) {
     const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
     SetCulling(opaquePass_, false);
     glBindVertexArray(cube.vao);
-    const LitUniforms& u = UseLit(kParticleLook);
-    if (current_->points != points_) {
-        glUniform1i(u.pointCount, points_);
-        litPrograms_[static_cast<std::size_t>(kParticleLook)].points = points_;
-    }
+    const LitUniforms& u = UseLit(kParticleLook | (points_ > 0 ? kPointsBit : 0));
     const double now = engine.time().timePrecise();
     for (Component* c : engine.Components()) {
         auto* ps = dynamic_cast<ParticleSystem*>(c);
@@ -812,8 +847,7 @@ void GlRenderer::DrawUi(Engine& engine) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
 
-    glUseProgram(uiProgram_);
-    glUniform1i(uiu_.tex, 0);
+    uiCurrent_ = -1;
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -836,19 +870,17 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     model = glm::scale(model, glm::vec3(size, 1.0f));
     const glm::mat4 mvp = canvas * model;
     const float ppu = viewport_.PixelsPerUnit();
-    glUniformMatrix4fv(uiu_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniform4fv(uiu_.color, 1, glm::value_ptr(color));
-    glUniform1i(uiu_.mode, mode);
-    glUniform2f(uiu_.sizePx, size.x * ppu, size.y * ppu);
-    glUniform1f(uiu_.radiusPx, radius * ppu);
     const float edgePx = edge.width * ppu;
-    if (edgePx != edgePx_) {
-        glUniform1f(uiu_.edgePx, edgePx);
-        edgePx_ = edgePx;
-    }
-    if (edgePx > 0.0f) {
-        glUniform4fv(uiu_.edgeOuter, 1, glm::value_ptr(edge.outer));
-        glUniform4fv(uiu_.edgeInner, 1, glm::value_ptr(edge.inner));
+    const bool edged = edgePx > 0.0f && (mode == 0 || mode == 2 || mode == 3);
+    const UiUniforms& u = UseUi(mode, edged);
+    glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniform4fv(u.color, 1, glm::value_ptr(color));
+    glUniform2f(u.sizePx, size.x * ppu, size.y * ppu);
+    if (mode == 0 || mode == 3) glUniform1f(u.radiusPx, radius * ppu);
+    if (edged || mode == 5) {
+        glUniform1f(u.edgePx, edgePx);
+        glUniform4fv(u.edgeOuter, 1, glm::value_ptr(edge.outer));
+        if (edged) glUniform4fv(u.edgeInner, 1, glm::value_ptr(edge.inner));
     }
     if (mode == 1 || mode == 5) glBindTexture(GL_TEXTURE_2D, texture);
     glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);

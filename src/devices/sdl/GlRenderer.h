@@ -72,6 +72,7 @@ private:
         const Material* material;
         float depth;
         bool flat;  // much thinner one way than another: drawn after what stands on it
+        float extent;  // the largest scale: smaller flat things go first
     };
     struct UiItem {
         int order;
@@ -99,7 +100,6 @@ private:
     void WarmUp(Engine& engine);
     static int LookOf(const MeshRenderer& renderer, const Material* material);
 
-    GLuint uiProgram_ = 0;
     static GLuint Upload(int width, int height, const std::uint8_t* rgba);
     // The scene's painted pictures, uploaded once each (a scene has one or two).
     GLuint TextureFor(const std::shared_ptr<const TextureImage>& image);
@@ -121,6 +121,7 @@ private:
     bool opaquePass_ = false;
     std::string warmScene_;
     bool warm_ = false;
+    bool warmUi_ = false;
     std::uint32_t warmLooks_ = 0;  // looks already drawn in every state
     int culling_ = -1;  // 0 off, 1 counter-clockwise front, 2 clockwise front; -1 unknown
 
@@ -129,19 +130,20 @@ private:
         GLint model, viewProj, normalMat, color, emission, lightDir, lightColor, pointCount, pointPos, pointColor,
             viewDir, ambientSky, ambientGround, face;
     };
-    // One lit program per look (4 surfaces x flat faces x bevel x face texture), compiled on
-    // first use; LookOf gives the index.
+    // One lit program per look (4 surfaces x flat faces x bevel x face texture) and per
+    // point lights or none, compiled on first use; LookOf gives the look.
     struct LitProgram {
         GLuint id = 0;
         LitUniforms u{};
         std::int64_t frame = -1;  // the scene pass its shared uniforms were last set for
-        int points = 0;           // the point-light count last set
     };
     static constexpr int kLitPointLights = 8;
     static constexpr int kParticleLook = 4;  // plastic, flat, no bevel, no texture
-    const LitUniforms& UseLit(int look);
+    // Added to a look for the program that also adds the point lights.
+    static constexpr int kPointsBit = 32;
+    const LitUniforms& UseLit(int program);
 
-    std::array<LitProgram, 32> litPrograms_{};
+    std::array<LitProgram, 2 * kPointsBit> litPrograms_{};
     const LitProgram* current_ = nullptr;
     std::int64_t sceneFrame_ = 0;
     glm::vec3 lightDir_{0.0f, -1.0f, 0.0f}, lightColor_{1.0f};
@@ -149,7 +151,15 @@ private:
     glm::vec3 pointColor_[kLitPointLights]{};
     int points_ = 0;
     struct UiUniforms {
-        GLint mvp, color, mode, sizePx, radiusPx, tex, edgePx, edgeOuter, edgeInner;
-    } uiu_{};
-    float edgePx_ = -1.0f;  // the edge width last set
+        GLint mvp, color, sizePx, radiusPx, edgePx, edgeOuter, edgeInner;
+    };
+    // One UI program per mode, with and without the edge lines (see the fragment shader).
+    struct UiProgram {
+        GLuint id = 0;
+        UiUniforms u{};
+    };
+    static constexpr int kUiModes = 7;
+    std::array<UiProgram, kUiModes * 2> uiPrograms_{};
+    int uiCurrent_ = -1;  // index of the UI program in use during the UI pass, -1 unknown
+    const UiUniforms& UseUi(int mode, bool edged);
 };
