@@ -407,6 +407,16 @@ GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
     // Bound where a look samples a texture it has none of (shader warm-up).
     const std::uint8_t white[4] = {255, 255, 255, 255};
     blankTexture_ = Upload(1, 1, white);
+    // Sampled the way text textures are (no mipmaps, transparent border), so warming the
+    // UI programs with it builds the variants the text draws need.
+    glGenTextures(1, &blankTextTexture_);
+    glBindTexture(GL_TEXTURE_2D, blankTextTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glBindTexture(GL_TEXTURE_2D, 0);
     meshes_ = std::make_unique<GlMeshes>();
     text_ = std::make_unique<TextCache>();
     opaque_.reserve(256);
@@ -419,6 +429,7 @@ GlRenderer::~GlRenderer() {
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
     glDeleteTextures(1, &blankTexture_);
+    glDeleteTextures(1, &blankTextTexture_);
     for (const auto& t : textures_) glDeleteTextures(1, &t.second);
     for (const LitProgram& p : litPrograms_)
         if (p.id) glDeleteProgram(p.id);
@@ -528,7 +539,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         warmUi_ = true;
         glEnable(GL_BLEND);
         glBindVertexArray(meshes_->UiQuad().vao);
-        glBindTexture(GL_TEXTURE_2D, blankTexture_);
+        glBindTexture(GL_TEXTURE_2D, blankTextTexture_);
         const glm::mat4 tiny = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
         for (const UiProgram& ui : uiPrograms_) {
             glUseProgram(ui.id);
