@@ -939,7 +939,15 @@ void GlRenderer::DrawText(const Component& component) {
     // scale tween needs no new texture every frame.
     const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize() * ppu)));
     const int align = text.align == Text::Align::Left ? 0 : text.align == Text::Align::Right ? 2 : 1;
-    const TextCache::Entry* e = text_->Get(text.Version(), text.text(), pixelSize, text.bold(), align, draws_);
+    // The outline is drawn into the texture for a single line; lines of a wrapped text are
+    // outlined by the shader instead.
+    const bool outlined = text.outlineWidth > 0.0f && text.outline.a > 0.0f;
+    const int outlinePx = outlined ? std::max(1, static_cast<int>(std::lround(text.outlineWidth * ppu))) : 0;
+    auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const std::uint32_t outlineRgb =
+        (channel(text.outline.r) << 16) | (channel(text.outline.g) << 8) | channel(text.outline.b);
+    const TextCache::Entry* e =
+        text_->Get(text.Version(), text.text(), pixelSize, text.bold(), align, draws_, outlinePx, outlineRgb);
     if (!e) return;
     const Vector3 s = object.transform().lossyScale();
     const UIRect* rect = object.GetComponent<UIRect>();
@@ -956,7 +964,7 @@ void GlRenderer::DrawText(const Component& component) {
         center.x += align == 0 ? -half : half;
     }
     glm::vec4 color = Vec(text.color);
-    if (text.outlineWidth > 0.0f && text.outline.a > 0.0f) {
+    if (outlined && e->outline == 0) {
         // The outline keeps its width in canvas units however the text is scaled.
         UiEdge edge;
         edge.width = text.outlineWidth * std::min(1.0f, std::fabs(size.x) * ppu / static_cast<float>(e->width));
@@ -966,6 +974,7 @@ void GlRenderer::DrawText(const Component& component) {
                  e->texture, edge);
         return;
     }
+    // A baked stroke is tinted with the glyphs; dark stays dark under any tint.
     DrawRect(center, glm::abs(size), object.transform().eulerAngles().z, color, 0.0f, 1, e->texture);
 }
 
