@@ -407,15 +407,22 @@ GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
     // Bound where a look samples a texture it has none of (shader warm-up).
     const std::uint8_t white[4] = {255, 255, 255, 255};
     blankTexture_ = Upload(1, 1, white);
-    // Sampled the way text textures are (no mipmaps, transparent border), so warming the
-    // UI programs with it builds the variants the text draws need.
-    glGenTextures(1, &blankTextTexture_);
-    glBindTexture(GL_TEXTURE_2D, blankTextTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    // The driver builds a shader variant per kind of texture it samples (a power-of-two size
+    // or not included), so the warm-up draws with one of each: painted pictures, and
+    // textures sampled the way text is (no mipmaps, transparent border).
+    const std::vector<std::uint8_t> white9(9 * 4, 255);
+    warmTextures_[0] = blankTexture_;
+    warmTextures_[1] = Upload(3, 3, white9.data());
+    for (int i = 0; i < 2; ++i) {
+        GLuint& t = warmTextTextures_[static_cast<std::size_t>(i)];
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, i ? 3 : 1, i ? 3 : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white9.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     meshes_ = std::make_unique<GlMeshes>();
     text_ = std::make_unique<TextCache>();
@@ -429,7 +436,8 @@ GlRenderer::~GlRenderer() {
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
     glDeleteTextures(1, &blankTexture_);
-    glDeleteTextures(1, &blankTextTexture_);
+    glDeleteTextures(1, &warmTextures_[1]);
+    glDeleteTextures(2, warmTextTextures_.data());
     for (const auto& t : textures_) glDeleteTextures(1, &t.second);
     for (const LitProgram& p : litPrograms_)
         if (p.id) glDeleteProgram(p.id);
@@ -503,9 +511,6 @@ void GlRenderer::WarmUp(Engine& engine) {
     glBindVertexArray(cube.vao);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, blankTexture_);
-    glActiveTexture(GL_TEXTURE0);
     // A cube too small to cover a pixel centre still builds the variants; nothing shows.
     const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
     const glm::mat3 normalMat(1.0f);
@@ -528,7 +533,22 @@ void GlRenderer::WarmUp(Engine& engine) {
             const LitUniforms& u = UseLit(program);
             glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
             glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-            glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
+            for (GLuint texture : warmTextures_) {
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, texture);
+                glActiveTexture(GL_TEXTURE0);
+                glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
+                if (!(program & 1)) break;  // untextured: one draw is enough
+            }
+        }
+        if (!opaque) {
+            // The ground shadows: the soft-disc program, depth-tested, blended.
+            const UiUniforms& ui = UseUi(6, false);
+            current_ = nullptr;
+            glBindVertexArray(meshes_->UiQuad().vao);
+            glUniformMatrix4fv(ui.mvp, 1, GL_FALSE, glm::value_ptr(model));
+            glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+            glBindVertexArray(cube.vao);
         }
     }
     SetCulling(false, false);
@@ -539,12 +559,14 @@ void GlRenderer::WarmUp(Engine& engine) {
         warmUi_ = true;
         glEnable(GL_BLEND);
         glBindVertexArray(meshes_->UiQuad().vao);
-        glBindTexture(GL_TEXTURE_2D, blankTextTexture_);
         const glm::mat4 tiny = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
         for (const UiProgram& ui : uiPrograms_) {
             glUseProgram(ui.id);
             glUniformMatrix4fv(ui.u.mvp, 1, GL_FALSE, glm::value_ptr(tiny));
-            glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+            for (GLuint texture : warmTextTextures_) {
+                glBindTexture(GL_TEXTURE_2D, texture);
+                glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+            }
         }
         glBindTexture(GL_TEXTURE_2D, 0);
         uiCurrent_ = -1;

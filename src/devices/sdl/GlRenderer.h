@@ -103,7 +103,8 @@ private:
     static GLuint Upload(int width, int height, const std::uint8_t* rgba);
     // The scene's painted pictures, uploaded once each (a scene has one or two).
     GLuint TextureFor(const std::shared_ptr<const TextureImage>& image);
-    GLuint blankTexture_ = 0, blankTextTexture_ = 0;
+    GLuint blankTexture_ = 0;
+    std::array<GLuint, 2> warmTextures_{}, warmTextTextures_{};  // 1 x 1 and 3 x 3 (see WarmUp)
     std::vector<std::pair<std::shared_ptr<const TextureImage>, GLuint>> textures_;
     std::unique_ptr<GlMeshes> meshes_;
     std::unique_ptr<TextCache> text_;
