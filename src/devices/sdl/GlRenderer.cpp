@@ -587,16 +587,25 @@ void GlRenderer::Draw(Engine& engine) {
     }
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW_, drawableH_);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // the letterbox bars
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
     Camera* cam = Camera::main(engine);
     const Color bg = cam ? cam->backgroundColor : Color{0.11f, 0.12f, 0.16f, 1.0f};
+    // Letterbox bars only when the canvas leaves some: a second full clear costs a visible
+    // slice of a software-rendered frame.
+    const bool bars = viewport_.x() != 0 || viewport_.y() != 0 || viewport_.width() != drawableW_ ||
+                      viewport_.height() != drawableH_;
+    if (bars)
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    else
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
     glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
     glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
     glEnable(GL_SCISSOR_TEST);
-    glClearColor(bg.r, bg.g, bg.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (bars) {
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     if (Camera::main(engine)) DrawScene(engine);
 
