@@ -84,7 +84,7 @@ bool AutoPlayer::HandleOffersAndAds(Engine& engine) {
         if (now - resumeSeen_ >= kResumePause)
             if (Button* button = resume->GetComponent<Button>()) button->Click();
     } else if (more && more->activeInHierarchy() && now - offerSeen_ >= kOfferPause) {
-        const Admob* ads = Admob::Instance();
+        const Admob* ads = Admob::Instance(engine);
         if (ads && ads->IsVideoLoaded())
             if (Button* button = more->GetComponent<Button>()) button->Click();
     }
@@ -109,7 +109,7 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
     GameController* controller = engine.FindObjectOfType<GameController>();
     SwipeControl* swipe = engine.FindObjectOfType<SwipeControl>();
     MainCharacter* piece = controller ? controller->mainCharacter.Get() : nullptr;
-    const bool open = controller && piece && swipe && swipe->enable && controller->isReady && !LevelUp::isRun &&
+    const bool open = controller && piece && swipe && swipe->enable && controller->isReady && !LevelUp::isRun(engine) &&
                       controller->nRow > 0;
     if (!open) {
         pressed_ = false;

@@ -54,13 +54,10 @@ bool OpenFirstScene(Engine& engine, const RunOptions& options, const AppHooks& h
     return true;
 }
 
-LogToTrace::LogToTrace(Engine& engine) {
-    Log::SetListener([&engine](LogLevel level, std::string_view text) {
-        if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
-    });
-}
-
-LogToTrace::~LogToTrace() { Log::SetListener({}); }
+LogToTrace::LogToTrace(Engine& engine)
+    : listener_([&engine](LogLevel level, std::string_view text) {
+          if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
+      }) {}
 
 RunServices::RunServices(const RunOptions& options) { app_.OverrideReachability(options.reachability); }
 

@@ -10,6 +10,7 @@
 #include "devices/local/LocalGamesService.h"
 #include "devices/local/DesktopAppServices.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/Trace.h"
 
 struct RunFiles {
@@ -28,13 +29,16 @@ struct AppHooks;
 // asked for does not exist.
 bool OpenFirstScene(Engine& engine, const RunOptions& options, const AppHooks& hooks, std::ostream& err);
 
-// While alive, every developer log line also goes into the engine's trace as a `log` event.
+// While alive, every developer log line logged on this thread also goes into the engine's
+// trace as a `log` event. Engines taking turns on one thread each hold one while they run.
 class LogToTrace {
 public:
     explicit LogToTrace(Engine& engine);
-    ~LogToTrace();
     LogToTrace(const LogToTrace&) = delete;
     LogToTrace& operator=(const LogToTrace&) = delete;
+
+private:
+    Log::ScopedListener listener_;
 };
 
 // The desktop stand-ins for the phone's services: app services (with the reachability the

@@ -6,25 +6,23 @@
 #include <nlohmann/json.hpp>
 
 #include "board/Hand.h"
-#include "board/LevelManager.h"
 #include "board/LevelUp.h"
-#include "board/Tutorial.h"
 #include "pieces/Block.h"
 #include "pieces/BlueGem.h"
 #include "pieces/ConstBlock.h"
 #include "pieces/Gem.h"
 #include "pieces/Item.h"
+#include "pieces/LevelManager.h"
 #include "pieces/MainCharacter.h"
 #include "pieces/MainCharacterHead.h"
+#include "pieces/ScoreCounter.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/MathUtil.h"
 #include "platform/TweenRunner.h"
-#include "screens/ContinueMenu.h"
-#include "screens/GameOver.h"
-#include "screens/Score.h"
 #include "services/Admob.h"
 #include "services/SFX.h"
+#include "services/Tutorial.h"
 
 namespace {
 constexpr float kSecondsPerCell = 0.05f;
@@ -67,7 +65,7 @@ void AppendOnce(std::vector<int>& list, int value) {
 void GameController::Awake() { RegisterRoutine("Tuto", &GameController::Tuto); }
 
 void GameController::Start() {
-    LevelManager::SetCurrentLevelIndex(0);
+    LevelManager::SetCurrentLevelIndex(engine(), 0);
     engine().time().SetTargetFrameRate(60);
 
     const int n = CellCount();
@@ -83,20 +81,12 @@ void GameController::Start() {
     nRow = Mathf::RoundToInt(std::sqrt(static_cast<float>(n)));
     mainCharacter->blockIndex = n / 2;
 
-    if (ContinueMenu* menu = continueMenu.Get()) {
-        menu->gameObject().SetActive(false);
-        menu->oncomplete.Bind(this, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
-    }
+    onContinueClosed.Raise();
     if (Hand* h = hand.Get()) h->gameObject().SetActive(false);
 
-    if (SFX* sfx = SFX::Instance()) sfx->Load();
+    if (SFX* sfx = SFX::Instance(engine())) sfx->Load();
     if (AudioSource* audio = OwnAudio())
         if (audio->clip) audio->clip->LoadAudioData(engine());
-}
-
-void GameController::OnDestroy() {
-    if (ContinueMenu* menu = continueMenu.Get())
-        menu->oncomplete.Unbind(this, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
 }
 
 // ---- game start ---------------------------------------------------------------------------
@@ -116,7 +106,7 @@ void GameController::OnSwipe(SwipeDirection direction) {
         if (engine().Tracing())
             engine().TraceEvent("swipe", {{"dir", std::string(SwipeDirectionName(direction))}, {"result", result}});
     };
-    if (!isReady || LevelUp::isRun) {
+    if (!isReady || LevelUp::isRun(engine())) {
         traceSwipe("closed");
         return;
     }
@@ -182,7 +172,7 @@ void GameController::MoveCharater(int step, int count, int limit) {
 
 void GameController::OnMoveComplete() {
     if (!mainCharacter->touchedItem)
-        if (SFX* sfx = SFX::Instance()) sfx->Move();
+        if (SFX* sfx = SFX::Instance(engine())) sfx->Move();
     StartRoutine(CheckResult(), "CheckResult");
 }
 
@@ -194,12 +184,12 @@ bool GameController::CheckMatch() {
     if (clearing.Empty()) return false;
     listConstBlock.insert(listConstBlock.end(), clearing.crossings.begin(), clearing.crossings.end());
 
-    if (SFX* sfx = SFX::Instance()) sfx->Pop();
+    if (SFX* sfx = SFX::Instance(engine())) sfx->Pop();
     constBlockCount -= static_cast<int>(clearing.fixed.size());
     for (int a : clearing.cells) {
         blocks[static_cast<std::size_t>(a)]->Explode();
         blocks[static_cast<std::size_t>(a)] = nullptr;
-        if (!Tutorial::isTuto) StartRoutine(GenerateItem(a, board.HasConstBlock(a)));
+        if (!Tutorial::isTuto(engine())) StartRoutine(GenerateItem(a, board.HasConstBlock(a)));
         AppendOnce(listExplode, a);
     }
     if (engine().Tracing())
@@ -212,8 +202,8 @@ Routine GameController::CheckResult() {
     if (CheckMatch()) co_await WaitForSeconds{kExplosionWait};
     co_await WaitForEndOfFrame{};
 
-    if (!Tutorial::isTuto) {
-        co_await GenerateBlock(LevelManager::CurrentLevel().rate);
+    if (!Tutorial::isTuto(engine())) {
+        co_await GenerateBlock(LevelManager::CurrentLevel(engine()).rate);
         if (CheckMatch()) co_await WaitForSeconds{kExplosionWait};
         co_await WaitForEndOfFrame{};
     }
@@ -229,14 +219,14 @@ Routine GameController::CheckResult() {
         TraceDecision("offer");
         ++continueCount;
         if (AudioSource* audio = OwnAudio()) audio->Pause();
-        continueMenu->Show();
+        onContinueOffer.Raise();
     }
 }
 
 // ---- spawning -----------------------------------------------------------------------------
 
 Routine GameController::GenerateBlock(float rate) {
-    while (LevelUp::isRun) co_await WaitForEndOfFrame{};
+    while (LevelUp::isRun(engine())) co_await WaitForEndOfFrame{};
 
     const int piece = mainCharacter->blockIndex;
     RemoveFirst(listConstBlock, piece);
@@ -279,7 +269,7 @@ Routine GameController::GenerateBlock(float rate) {
 
             if (cell >= 0) {
                 Block* prefab = blockPrefabs[static_cast<std::size_t>(cell)].Get();
-                if (random.Range(0.0f, 1.0f) < LevelManager::CurrentLevel().blockRate) {
+                if (random.Range(0.0f, 1.0f) < LevelManager::CurrentLevel(engine()).blockRate) {
                     prefab = constBlockPrefab.Get();
                     ++constBlockCount;
                 }
@@ -352,7 +342,7 @@ void GameController::OnContinue(bool cont) {
 
 Routine GameController::OnContinue() {
     co_await WaitForEndOfFrame{};
-    if (ContinueMenu* menu = continueMenu.Get()) menu->Hide();
+    onContinueClosed.Raise();
     co_await WaitForSeconds{0.5f};
 
     if (AudioSource* audio = OwnAudio()) audio->UnPause();
@@ -362,7 +352,7 @@ Routine GameController::OnContinue() {
     Tween::MoveTo(piece, p, TweenOptions{.duration = 1.0f});
     co_await WaitForSeconds{0.75f};
 
-    if (SFX* sfx = SFX::Instance()) sfx->Explosion();
+    if (SFX* sfx = SFX::Instance(engine())) sfx->Explosion();
     co_await WaitForSeconds{0.25f};
 
     const std::vector<int> cleared = CurrentBoard().RowAndColumn();
@@ -379,13 +369,11 @@ Routine GameController::OnContinue() {
 
 Routine GameController::OnGameOver() {
     co_await WaitForEndOfFrame{};
-    if (ContinueMenu* menu = continueMenu.Get()) menu->Hide();
+    onContinueClosed.Raise();
     co_await WaitForSeconds{0.75f};
 
-    scoreUI->Post();
+    onGameOver.Raise();
     if (AudioSource* audio = OwnAudio()) audio->Stop();
-    ::GameOver& panel = *gameOver;
-    panel.StartRoutine(panel.CrtShow(), "CrtShow");
 }
 
 // ---- tutorial -----------------------------------------------------------------------------
@@ -477,7 +465,7 @@ Board GameController::CurrentBoard() const {
 std::string GameController::BoardString() const { return CurrentBoard().ToString(); }
 
 bool GameController::VideoReady() const {
-    const Admob* ads = Admob::Instance();
+    const Admob* ads = Admob::Instance(engine());
     return ads != nullptr && ads->IsVideoLoaded();
 }
 
@@ -485,10 +473,10 @@ AudioSource* GameController::OwnAudio() const { return gameObject().GetComponent
 
 void GameController::TraceBoard() {
     if (!engine().Tracing()) return;
-    const Score* score = scoreUI.Get();
+    const ScoreCounter* score = scoreUI.Get();
     engine().TraceEvent("board", {{"cells", BoardString()},
                                   {"score", score ? score->Value() : 0},
-                                  {"level", LevelManager::CurrentLevelIndex()}});
+                                  {"level", LevelManager::CurrentLevelIndex(engine())}});
 }
 
 void GameController::TraceDecision(const char* result) {

@@ -14,15 +14,14 @@
 #include "board/Board.h"
 #include "input/SwipeDirection.h"
 #include "platform/Component.h"
+#include "platform/Event.h"
 #include "platform/GameObject.h"
 #include "platform/Routine.h"
 #include "platform/Types.h"
 
 class MainCharacter;
 class Hand;
-class ContinueMenu;
-class GameOver;
-class Score;
+class ScoreCounter;
 class Item;
 class Gem;
 class ConstBlock;
@@ -35,15 +34,18 @@ public:
 
     // ---- set in the scene -------------------------------------------------------------------
     Ref<MainCharacter> mainCharacter;
-    Ref<Hand> hand;                  // may be absent
-    Ref<ContinueMenu> continueMenu;  // may be absent
-    Ref<::GameOver> gameOver;
-    Ref<Score> scoreUI;
+    Ref<Hand> hand;  // may be absent
+    Ref<ScoreCounter> scoreUI;
     Ref<Item> itemPrefabs;
     Ref<Gem> gemPrefabs;
     Ref<Gem> bluegemPrefabs;
     Ref<ConstBlock> constBlockPrefab;
     std::vector<Ref<Block>> blockPrefabs;  // one template per cell, in cell order
+
+    // ---- what the screens hear (the scene connects them; screens sit above the board) -------
+    Event<> onContinueOffer;   // no move is left and the continue may be offered: show the offer
+    Event<> onContinueClosed;  // at start, and when the offer is answered or the game ends: hide it
+    Event<> onGameOver;        // the game is over: post the score, show the caption
 
     // ---- board state ------------------------------------------------------------------------
     std::vector<Ref<Block>> blocks;       // live block per cell, or none
@@ -60,7 +62,6 @@ public:
     // ---- engine steps -----------------------------------------------------------------------
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     // ---- game start -------------------------------------------------------------------------
     void StartGame();
@@ -95,6 +96,7 @@ public:
     bool CanMove();
     bool CanMove(int index, int step, int limit);
     bool IsGameOver();
+    // The answer to the continue offer (the offer's outcome, connected by the scene).
     void OnContinue(bool cont);
     Routine OnContinue();
     Routine OnGameOver();

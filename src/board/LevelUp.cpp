@@ -1,11 +1,10 @@
 #include "board/LevelUp.h"
 
-#include "board/LevelManager.h"
+#include "pieces/ScoreCounter.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/Text.h"
 #include "platform/TweenRunner.h"
-#include "screens/Score.h"
 
 void LevelUp::Start() {
     audio = Ref<AudioSource>(gameObject().GetComponent<AudioSource>());
@@ -15,11 +14,12 @@ void LevelUp::Start() {
 }
 
 void LevelUp::Update() {
-    const Score* watched = score.Get();
-    if (!watched || !LevelManager::HasCurrentLevel() || LevelManager::AtLastLevel()) return;
-    if (watched->Value() < LevelManager::CurrentLevel().score) return;
+    const ScoreCounter* watched = score.Get();
+    Engine& game = engine();
+    if (!watched || !LevelManager::HasCurrentLevel(game) || LevelManager::AtLastLevel(game)) return;
+    if (watched->Value() < LevelManager::CurrentLevel(game).score) return;
 
-    isRun = true;
+    isRun(game) = true;
     if (Text* t = text.Get()) t->enabled = true;
     transform().SetLocalScale(scale * kGrowth);
     // A second level-up while the first still shrinks starts the announcement over; the
@@ -28,18 +28,15 @@ void LevelUp::Update() {
     Tween::ScaleTo(gameObject(), scale, TweenOptions{.duration = kShrinkTime, .onComplete = Call(this, &LevelUp::OneDone)});
     if (AudioSource* a = audio.Get()) a->Play();
     // One row per frame: a score past two thresholds levels up twice, in consecutive frames.
-    LevelManager::SetCurrentLevelIndex(LevelManager::CurrentLevelIndex() + 1);
-    const int level = LevelManager::CurrentLevelIndex();
-    if (engine().Tracing()) engine().TraceEvent("levelup", {{"level", level}});
-    onLevelUp.Raise(level);
+    LevelManager::SetCurrentLevelIndex(game, LevelManager::CurrentLevelIndex(game) + 1);
+    const int level = LevelManager::CurrentLevelIndex(game);
+    if (game.Tracing()) game.TraceEvent("levelup", {{"level", level}});
+    onLevelUp(game).Raise(level);
 }
 
 void LevelUp::OneDone() {
     if (Text* t = text.Get()) t->enabled = false;
-    isRun = false;
+    isRun(engine()) = false;
 }
 
-void LevelUp::ResetForTests() {
-    isRun = false;
-    onLevelUp.UnbindAll();
-}
+bool& LevelUp::isRun(Engine& engine) { return engine.State<Running>().isRun; }

@@ -3,20 +3,19 @@
 // threshold; on reaching it, the announcement shows (text, size bounce, sound), the level
 // advances and `onLevelUp` is raised. While it runs, `isRun` holds moves and the spawner.
 // At the top of the table there is no next level, so nothing more is announced there.
-// The static state is shared by the whole program (blocks subscribe to the event in code),
-// hence ResetForTests.
+// The flag and the event belong to the running game (its engine) and outlive its scenes
+// (blocks subscribe to the event in code).
 #include <memory>
 
+#include "pieces/LevelManager.h"
 #include "platform/Component.h"
-#include "platform/Event.h"
 #include "platform/Handle.h"
 #include "platform/Types.h"
 
 class AudioSource;
-class Score;
+class Engine;
+class ScoreCounter;
 class Text;
-
-using LevelUpEvent = Event<int>;
 
 class LevelUp : public Component {
 public:
@@ -26,18 +25,15 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<LevelUp>(*this); }
 
     // Raised after each level-up with the new level index.
-    static inline LevelUpEvent onLevelUp;
+    static LevelUpEvent& onLevelUp(Engine& engine) { return LevelManager::onLevelUp(engine); }
     // True while an announcement runs: moves are refused and the spawner waits.
-    static inline bool isRun = false;
+    static bool& isRun(Engine& engine);
 
     // Set in the scene: the counter whose score is watched.
-    Ref<Score> score;
+    Ref<ScoreCounter> score;
 
     void Start() override;
     void Update() override;
-
-    // Clears the flag and every subscriber (tests start from a clean program state).
-    static void ResetForTests();
 
 private:
     // Completion of the shrink: the announcement is over.
@@ -46,4 +42,9 @@ private:
     Ref<AudioSource> audio;
     Ref<Text> text;
     Vector3 scale{1.0f};
+
+    // Kept in the engine.
+    struct Running {
+        bool isRun = false;
+    };
 };

@@ -1,7 +1,6 @@
 #include "pieces/Block.h"
 
-#include "board/LevelManager.h"
-#include "board/LevelUp.h"
+#include "pieces/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/MathUtil.h"
 #include "platform/MeshRenderer.h"
@@ -19,6 +18,10 @@ Color Blink(Color from, Color to, double p) {
 }
 
 constexpr float kLevelUpPhase = 3.0f;  // blink units of each half of the level-up
+// An exploding block swells for its last moments, and its debris flies from a quarter of
+// the blinking on.
+constexpr float kSwellTime = 0.2f, kSwellDelay = 0.6f, kSwellScale = 1.2f;
+constexpr float kDebrisFrom = 0.25f;  // share of the blinking
 }  // namespace
 
 Block::Block(const Block& other)
@@ -53,7 +56,7 @@ void Block::SetBlink(const DrivenMaterial& driven, Color c) const {
 void Block::WearLevelMaterial() {
     if (mats.empty()) return;
     const int n = static_cast<int>(mats.size());
-    int i = LevelManager::CurrentLevelIndex() % n;
+    int i = LevelManager::CurrentLevelIndex(engine()) % n;
     if (i < 0) i += n;
     if (MeshRenderer* r = Renderer()) r->SetSharedMaterial(mats[static_cast<std::size_t>(i)]);
 }
@@ -64,14 +67,7 @@ void Block::Start() {
     WearLevelMaterial();
     for (const Ref<ParticleSystem>& p : particles)
         if (ParticleSystem* ps = p.Get()) ps->gameObject().SetActive(false);
-    if (isDynamic) levelUpBinding_ = LevelUp::onLevelUp.Bind(this, &Block::OnLevelUp);
-}
-
-void Block::OnDestroy() {
-    if (levelUpBinding_ != 0) {
-        LevelUp::onLevelUp.Unbind(levelUpBinding_);
-        levelUpBinding_ = 0;
-    }
+    if (isDynamic) Bind(LevelManager::onLevelUp(engine()), &Block::OnLevelUp);
 }
 
 void Block::OnValidate() { transform().SetLocalScale(Vector3(maxScale)); }
@@ -83,8 +79,8 @@ void Block::OnAppear() {
 void Block::Explode() { StartRoutine(ExplodeAndDestroy()); }
 
 Routine Block::ExplodeAndDestroy() {
-    Tween::ScaleTo(gameObject(), Vector3(1.2f * maxScale),
-                   TweenOptions{.duration = 0.2f, .ease = Ease::EaseOutBack, .delay = 0.6f});
+    Tween::ScaleTo(gameObject(), Vector3(kSwellScale * maxScale),
+                   TweenOptions{.duration = kSwellTime, .ease = Ease::EaseOutBack, .delay = kSwellDelay});
     if (Light* l = light.Get()) l->enabled = true;
     DrivenMaterial driven;
     driven.Take(Renderer());
@@ -96,7 +92,7 @@ Routine Block::ExplodeAndDestroy() {
             engine().Destroy(gameObject());
             co_return;
         }
-        if (Exceeded(p, length * 0.25f))
+        if (Exceeded(p, length * kDebrisFrom))
             for (const Ref<ParticleSystem>& ref : particles)
                 if (ParticleSystem* ps = ref.Get()) ps->gameObject().SetActive(true);
         SetBlink(driven, Blink(Color::Black(), Color::White(), p));

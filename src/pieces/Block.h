@@ -33,7 +33,6 @@ public:
     bool isDynamic = true;  // follows level-ups
 
     void Start() override;
-    void OnDestroy() override;
     // The scene calls this after editing a template's fields: shows the template at rest size.
     virtual void OnValidate();
 
@@ -42,11 +41,11 @@ public:
     // Starts ExplodeAndDestroy on the block itself.
     void Explode();
     Routine ExplodeAndDestroy();
-    // Handler of LevelUp::onLevelUp; the level value is not needed.
+    // Handler of LevelUp::onLevelUp (kept in LevelManager); the level value is not needed.
     void OnLevelUp(int level);
     Routine LevelUpAnim();
 
-    bool IsSubscribedToLevelUps() const { return levelUpBinding_ != 0; }
+    bool IsSubscribedToLevelUps() const { return BindingCount() > 0; }
 
 protected:
     MeshRenderer* Renderer() const;
@@ -63,5 +62,4 @@ private:
     void SetBlink(const DrivenMaterial& driven, Color c) const;
     void WearLevelMaterial();
 
-    Event<int>::Id levelUpBinding_ = 0;
 };

@@ -3,16 +3,21 @@
 #include "platform/Engine.h"
 #include "platform/MathUtil.h"
 
+bool& CameraColor::init(Engine& engine) { return engine.State<Shared>().init; }
+Color& CameraColor::color(Engine& engine) { return engine.State<Shared>().color; }
+
 void CameraColor::Start() {
     camera = Ref<Camera>(gameObject().GetComponent<Camera>());
-    if (!init) {
-        if (Camera* c = camera.Get()) color = c->backgroundColor;
-        init = true;
+    Shared& shared = engine().State<Shared>();
+    if (!shared.init) {
+        if (Camera* c = camera.Get()) shared.color = c->backgroundColor;
+        shared.init = true;
     }
 }
 
 void CameraColor::Update() {
     Random& random = engine().random();
+    Color& color = engine().State<Shared>().color;
     // Three draws per frame, red, green, blue, from the game's shared generator.
     color.r += random.Range(-0.01f, 0.01f);
     color.g += random.Range(-0.01f, 0.01f);

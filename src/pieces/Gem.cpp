@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "board/LevelManager.h"
+#include "pieces/LevelManager.h"
+#include "pieces/ScoreCounter.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/TweenRunner.h"
-#include "screens/Score.h"
 #include "services/SaveGame.h"
 
 void Gem::StartSpin(GameObject& spinner) {
@@ -27,12 +27,13 @@ void Gem::Collect(const Collider& other, int points, int gems, const char* kind)
     if (!by.CompareTag("Character") && !by.CompareTag("Block")) return;
     collected_ = true;
 
-    Score* counter = score.Get();
+    ScoreCounter* counter = score.Get();
     if (counter) counter->SetValue(counter->Value() + points);
-    if (gems != 0) SaveGame::SetGem(SaveGame::Gem() + gems);
+    if (gems != 0) SaveGame::SetGem(engine(), SaveGame::Gem(engine()) + gems);
     const int now = counter ? counter->Value() : 0;
     // A gem that reaches the next level stays quiet: the level-up is heard instead.
-    if (LevelManager::AtLastLevel() || !LevelManager::HasCurrentLevel() || now < LevelManager::CurrentLevel().score)
+    Engine& game = engine();
+    if (LevelManager::AtLastLevel(game) || !LevelManager::HasCurrentLevel(game) || now < LevelManager::CurrentLevel(game).score)
         if (AudioSource* audio = gameObject().GetComponent<AudioSource>()) audio->Play();
     if (engine().Tracing())
         engine().TraceEvent("collect", {{"kind", kind}, {"by", std::string(by.tag())}, {"score", now}});

@@ -10,7 +10,7 @@
 
 class Collider;
 class GameObject;
-class Score;
+class ScoreCounter;
 
 class Gem : public Component {
 public:
@@ -21,7 +21,7 @@ public:
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Gem>(*this); }
 
-    Ref<Score> score;  // set in the template
+    Ref<ScoreCounter> score;  // set in the template
     Ref<ParticleSystem> particle;
 
     void Start() override;

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "board/LevelManager.h"
+#include "pieces/LevelManager.h"
+#include "pieces/ScoreCounter.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/MathUtil.h"
 #include "platform/TweenRunner.h"
-#include "screens/Score.h"
 
 void Item::Start() {
     const Vector3 p = transform().position();
@@ -29,11 +29,12 @@ void Item::OnTriggerEnter(Collider& other) {
     if (!by.CompareTag("Character") && !by.CompareTag("Block")) return;
     collected_ = true;
 
-    Score* counter = score.Get();
+    ScoreCounter* counter = score.Get();
     if (counter) counter->SetValue(counter->Value() + kScore);
     const int now = counter ? counter->Value() : 0;
     // A pickup that reaches the next level stays quiet: the level-up is heard instead.
-    if (LevelManager::AtLastLevel() || !LevelManager::HasCurrentLevel() || now < LevelManager::CurrentLevel().score)
+    Engine& game = engine();
+    if (LevelManager::AtLastLevel(game) || !LevelManager::HasCurrentLevel(game) || now < LevelManager::CurrentLevel(game).score)
         if (AudioSource* audio = gameObject().GetComponent<AudioSource>()) audio->Play();
     if (engine().Tracing())
         engine().TraceEvent("collect", {{"kind", "item"}, {"by", std::string(by.tag())}, {"score", now}});

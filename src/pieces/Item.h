@@ -10,7 +10,7 @@
 #include "platform/Types.h"
 
 class Collider;
-class Score;
+class ScoreCounter;
 
 class Item : public Component {
 public:
@@ -23,7 +23,7 @@ public:
     float distance = 0.0f;  // half the bobbing travel, world units
     float speed = 0.0f;     // one way up or down takes 1 / speed seconds
     Ref<ParticleSystem> particle;
-    Ref<Score> score;  // set in the template
+    Ref<ScoreCounter> score;  // set in the template
     Vector3 posDown{0.0f};
     Vector3 posUp{0.0f};
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/Time.h"
+
 AdClient::~AdClient() = default;
 
 void AdClient::Post(std::function<void()> notification, double notBefore) {
@@ -16,7 +18,7 @@ void AdClient::DeliverDue(std::int64_t frame, double realtime) {
     // the order they were posted.
     std::vector<Pending> due;
     std::vector<Pending> later;
-    for (auto& p : pending_) (p.madeAt < frame && realtime + 1e-9 >= p.notBefore ? due : later).push_back(std::move(p));
+    for (auto& p : pending_) (p.madeAt < frame && realtime + kTimeEpsilon >= p.notBefore ? due : later).push_back(std::move(p));
     pending_ = std::move(later);
     for (auto& p : due) p.notify();
 }

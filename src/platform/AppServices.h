@@ -16,6 +16,3 @@ public:
     virtual bool OpenURL(std::string_view url) = 0;
     virtual std::string ApplicationIdentifier() const = 0;
 };
-
-// The desktop implementation comes along, so whoever owns the interface can make the default.
-#include "devices/local/DesktopAppServices.h"

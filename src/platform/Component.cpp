@@ -34,6 +34,19 @@ void Component::StopRoutine(RoutineHandle handle) {
     if (owner_) engine().routines().Stop(handle);
 }
 
+void Component::Keep(Subscription subscription) {
+    // Bindings whose event has gone (an ad object that was replaced) are dropped here.
+    std::erase_if(subscriptions_, [](const Subscription& s) { return !s.Active(); });
+    subscriptions_.push_back(std::move(subscription));
+}
+
+std::size_t Component::BindingCount() const {
+    std::size_t n = 0;
+    for (const Subscription& s : subscriptions_)
+        if (s.Active()) ++n;
+    return n;
+}
+
 void Component::StopAllRoutines() {
     if (owner_) engine().routines().StopAll(this);
 }

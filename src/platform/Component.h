@@ -7,9 +7,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "platform/Event.h"
 #include "platform/Routine.h"
+#include "platform/Subscription.h"
 
 class GameObject;
 class Transform;
@@ -42,6 +46,20 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
+    // Listens to `event` with one of this component's methods, until the component is
+    // destroyed (the engine ends the binding right after OnDestroy), e.g.
+    // `Bind(admob.OnVideoClose, &ContinueMenu::OnVideoClose)`; a scene wires a button with
+    // `starter.Bind(button.onClick, &StartGameButton::StartGame)`.
+    template <class C, class... Args>
+    void Bind(Event<Args...>& event, void (C::*method)(Args...)) {
+        static_assert(std::is_base_of_v<Component, C>);
+        C* self = dynamic_cast<C*>(this);
+        if (self == nullptr || method == nullptr || destroyed_) return;
+        Keep(event.Bind([self, method](Args... args) { (self->*method)(std::forward<Args>(args)...); }));
+    }
+    // Bindings made with Bind that are still live.
+    std::size_t BindingCount() const;
+
     // The engine's steps.
     virtual void Awake() {}
     virtual void Start() {}
@@ -64,9 +82,12 @@ protected:
 private:
     friend class GameObject;
     friend class Engine;
+    void Keep(Subscription subscription);
+    void EndBindings() { subscriptions_.clear(); }
     GameObject* owner_ = nullptr;
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
     std::vector<std::pair<std::string, std::function<Routine(Component&)>>> namedRoutines_;
+    std::vector<Subscription> subscriptions_;  // never copied: a copy listens to nothing
 };

@@ -20,8 +20,6 @@
 #include "platform/TweenRunner.h"
 
 namespace {
-Engine* g_current = nullptr;
-
 std::filesystem::path MakePrivateDataDir() {
     static std::atomic<int> counter{0};
     std::error_code ec;
@@ -48,30 +46,34 @@ Engine::Engine(EngineOptions options)
     components_.reserve(1024);
     detached_.reserve(128);
     destroyQueue_.reserve(128);
-    previousCurrent_ = g_current;
-    g_current = this;
 }
 
 Engine::~Engine() {
-    // Tear the scene down the way a shutdown would: every component gets OnDestroy.
-    for (std::size_t i = 0; i < objects_.size(); ++i)
-        if (objects_[i] && !objects_[i]->detached_ && objects_[i]->transform().parent() == nullptr)
-            DetachNow(*objects_[i]);
+    // Tear down the way a shutdown would, every component getting OnDestroy: the scene first,
+    // as a scene load would unload it, then what outlives scenes (the services), which the
+    // scene's components may still reach while they go.
+    for (const bool kept : {false, true})
+        for (std::size_t i = 0; i < objects_.size(); ++i)
+            if (objects_[i] && !objects_[i]->detached_ && objects_[i]->transform().parent() == nullptr &&
+                objects_[i]->keepAcrossScenes_ == kept)
+                DetachNow(*objects_[i]);
     for (std::size_t i = 0; i < objects_.size(); ++i)
         if (objects_[i] && !objects_[i]->detached_) DetachNow(*objects_[i]);
     routines_.StopEverything();
     if (ads_) ads_->Attach(nullptr);
     detached_.clear();
     objects_.clear();
-    if (g_current == this) g_current = previousCurrent_;
+    while (!states_.empty()) {
+        // Out of the list before it goes, so its end may still reach the engine.
+        StateEntry last = std::move(states_.back());
+        states_.pop_back();
+    }
     if (ownsDataDir_) {
         settings_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
     }
 }
-
-Engine* Engine::Current() { return g_current; }
 
 // ---- objects ------------------------------------------------------------------------------
 
@@ -224,6 +226,7 @@ void Engine::DetachNow(GameObject& object) {
         c->destroyed_ = true;
         routines_.StopAll(c.get());
         if (c->awoken_) c->OnDestroy();
+        c->EndBindings();
     }
     const std::vector<Transform*> children = object.transform().children();
     for (Transform* child : children) DetachNow(child->gameObject());
@@ -234,7 +237,7 @@ void Engine::DetachNow(GameObject& object) {
         if (c && &c->gameObject() == &object) c = nullptr;
     for (auto& c : pendingAwake_)
         if (c && &c->gameObject() == &object) c = nullptr;
-    ObjectSlots::Release(object.id_);
+    slots_.Release(object.id_);
     for (auto& o : objects_)
         if (o.get() == &object) {
             detached_.push_back(std::move(o));
@@ -347,7 +350,6 @@ void Engine::Frame(double unscaledSeconds) {
     // Service answers come between frames, never inside the request's own frame.
     games().DeliverDue(frame);
     ads().DeliverDue(frame, time_.realtimePrecise());
-    for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
     inFrame_ = false;
 }
 

@@ -3,15 +3,17 @@
 // generator, scene objects, routines, tweens, trigger contacts, input, settings, trace).
 // Tests create a fresh one; components reach it through their object.
 //
-// Frame order: (devices fill input) → clock → Start of new components → trigger contacts
-// → pointer notifications → Update → tweens → routine waits → draw → end-of-frame waits
-// → destroys and scene load.
+// Frame order (docs/ENGINE.md has it step by step): (devices fill input) → clock → Start
+// of new components → trigger contacts → pointer notifications → Update → tweens → routine
+// waits → draw → end-of-frame waits → destroys and scene load → service answers → frame
+// hooks.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,8 +53,28 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine the program runs; the most recently created one that is still alive.
-    static Engine* Current();
+    // ---- per-engine state ------------------------------------------------------------------
+    // This engine's one T, made on first use (from the engine when T takes one, else default)
+    // and destroyed with the engine, after its scene, newest first. What a game keeps across
+    // its scenes lives here (the services' instances, the current level, the tutorial flag),
+    // so two engines in one process share nothing.
+    template <class T>
+    T& State() {
+        for (const StateEntry& s : states_)
+            if (s.key == &kStateKey<T>) return *static_cast<T*>(s.object.get());
+        StatePtr owned(nullptr, [](void* p) { delete static_cast<T*>(p); });
+        if constexpr (std::is_constructible_v<T, Engine&>)
+            owned.reset(new T(*this));
+        else
+            owned.reset(new T());
+        T& made = *static_cast<T*>(owned.get());
+        states_.push_back(StateEntry{&kStateKey<T>, std::move(owned)});
+        return made;
+    }
+
+    // The table the handles of this engine's objects resolve through.
+    ObjectSlots& slots() { return slots_; }
+    const ObjectSlots& slots() const { return slots_; }
 
     // ---- scene objects --------------------------------------------------------------------
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -139,9 +161,6 @@ public:
     // Writes one trace line stamped with this frame and game time (when tracing).
     void TraceEvent(std::string_view event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
 
-    // Hooks run after each frame's scene work (devices, the built-in player).
-    void AddFrameHook(std::function<void(Engine&)> hook) { frameHooks_.push_back(std::move(hook)); }
-
 private:
     friend class GameObject;
     void Register(GameObject& object, std::unique_ptr<GameObject> owned);
@@ -156,10 +175,20 @@ private:
     void BuildScene(const std::string& path);
     Component& CorrespondingComponent(const Component& original, GameObject& copy);
 
+    template <class T>
+    static constexpr char kStateKey = 0;  // one address per type: the registry's key
+    using StatePtr = std::unique_ptr<void, void (*)(void*)>;
+    struct StateEntry {
+        const void* key;
+        StatePtr object;
+    };
+
     EngineOptions options_;
     std::filesystem::path dataDir_;
     bool ownsDataDir_ = false;
-    Engine* previousCurrent_ = nullptr;
+    // First: every object gives its slot back when it goes, and states outlive the scene.
+    ObjectSlots slots_;
+    std::vector<StateEntry> states_;
 
     Time time_;
     Random random_;
@@ -179,7 +208,6 @@ private:
     AdClient* ads_ = nullptr;
     Trace* trace_ = nullptr;
     FrameDrawer* drawer_ = nullptr;
-    std::vector<std::function<void(Engine&)>> frameHooks_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once detached
     std::vector<Component*> components_;               // creation order; null once detached

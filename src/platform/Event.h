@@ -1,104 +1,73 @@
 #pragma once
 // A multicast event: handlers are called in binding order. Handlers may bind and unbind
 // (themselves or others) while the event is being raised, and may raise it again.
+//
+// Bind returns the Subscription that keeps the handler bound: it unbinds when it ends. A
+// component listens through Component::Bind instead, which keeps the subscription for it
+// until it is destroyed, so no handler outlives the object it calls.
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <deque>
 #include <functional>
-#include <typeinfo>
+#include <memory>
+#include <type_traits>
 #include <utility>
+
+#include "platform/Subscription.h"
+
+class Component;
 
 template <class... Args>
 class Event {
 public:
     using Handler = std::function<void(Args...)>;
-    using Id = std::uint64_t;  // never 0 for a live binding
 
     Event() = default;
-    // A copy takes the live bindings (same ids) and none of a raise in progress.
-    Event(const Event& other) : nextId_(other.nextId_) { CopyLive(other); }
+    // A copy takes the live bindings and none of a raise in progress; ending a subscription
+    // unbinds it from the copy too.
+    Event(const Event& other) { CopyLive(other); }
     Event& operator=(const Event& other) {
         if (this != &other) {
             UnbindAll();
             CompactIfIdle();
-            nextId_ = other.nextId_;
             CopyLive(other);
         }
         return *this;
     }
-    Event(Event&& other) noexcept
-        : entries_(std::move(other.entries_)), nextId_(other.nextId_), live_(other.live_), dirty_(other.dirty_) {
-        other.Reset();
-    }
+    Event(Event&& other) noexcept : entries_(std::move(other.entries_)) { other.entries_.clear(); }
     Event& operator=(Event&& other) noexcept {
         if (this != &other) {
             entries_ = std::move(other.entries_);
-            nextId_ = other.nextId_;
-            live_ = other.live_;
-            dirty_ = other.dirty_;
-            other.Reset();
+            dirty_ = true;
+            other.entries_.clear();
         }
         return *this;
     }
 
-    Id Bind(Handler handler) {
-        if (!handler) return 0;
+    // An empty handler binds nothing (the subscription is inactive).
+    Subscription Bind(Handler handler) {
+        if (!handler) return {};
+        CompactIfIdle();
+        auto binding = std::make_shared<detail::Binding>();
         Entry& entry = entries_.emplace_back();
-        entry.id = nextId_++;
         entry.handler = std::move(handler);
-        ++live_;
-        return entry.id;
+        entry.binding = binding;
+        return Subscription(std::move(binding));
     }
 
-    // A member binding, removable later by (object, method) as well as by id.
+    // A member of a plain object, which must outlive the subscription.
     template <class C>
-    Id Bind(C* object, void (C::*method)(Args...)) {
-        if (object == nullptr || method == nullptr) return 0;
-        const Id id = Bind([object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); });
-        Entry& entry = entries_.back();
-        entry.object = object;
-        entry.type = &typeid(C);
-        StoreMethod(entry, method);
-        return id;
+    Subscription Bind(C* object, void (C::*method)(Args...)) {
+        static_assert(!std::is_base_of_v<Component, C>,
+                      "a component listens with Component::Bind, which ends the binding with it");
+        if (object == nullptr || method == nullptr) return {};
+        return Bind([object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); });
     }
 
-    bool Unbind(Id id) {
-        if (id == 0) return false;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].id == id && !entries_[i].removed) {
-                Remove(i);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Removes the earliest live binding of this object and method.
-    template <class C>
-    bool Unbind(C* object, void (C::*method)(Args...)) {
-        if (object == nullptr || method == nullptr) return false;
-        Entry probe;
-        StoreMethod(probe, method);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const Entry& e = entries_[i];
-            if (!e.removed && e.object == object && e.type != nullptr && *e.type == typeid(C) &&
-                e.methodSize == probe.methodSize && std::memcmp(e.method, probe.method, probe.methodSize) == 0) {
-                Remove(i);
-                return true;
-            }
-        }
-        return false;
-    }
-
+    // Drops every binding of this event (their subscriptions then end nothing).
     void UnbindAll() {
-        if (raising_ == 0) {
-            entries_.clear();
-        } else {
-            for (Entry& e : entries_) e.removed = true;
-            dirty_ = true;
-        }
-        live_ = 0;
+        for (Entry& e : entries_) e.removed = true;
+        dirty_ = true;
+        CompactIfIdle();
     }
 
     // Calls the handlers bound when the raise began, in binding order, skipping those
@@ -116,49 +85,44 @@ public:
         } leave{*this};
         for (std::size_t i = 0; i < count; ++i) {
             Entry& e = entries_[i];
-            if (!e.removed) e.handler(args...);
+            if (e.Live()) {
+                e.handler(args...);
+            } else {
+                dirty_ = true;
+            }
         }
     }
 
-    std::size_t Count() const { return live_; }
+    // Live bindings.
+    std::size_t Count() const {
+        std::size_t n = 0;
+        for (const Entry& e : entries_)
+            if (e.Live()) ++n;
+        return n;
+    }
 
 private:
-    // Enough for an Itanium member function pointer (pointer + adjustment).
-    static constexpr std::size_t kMethodBytes = 2 * sizeof(void*);
-
     struct Entry {
-        Id id = 0;
         Handler handler;
-        const void* object = nullptr;        // member bindings only
-        const std::type_info* type = nullptr;
-        unsigned char method[kMethodBytes] = {};
-        std::size_t methodSize = 0;
+        std::shared_ptr<detail::Binding> binding;
         bool removed = false;
+        bool Live() const { return !removed && !binding->ended; }
     };
 
-    template <class C>
-    static void StoreMethod(Entry& entry, void (C::*method)(Args...)) {
-        static_assert(sizeof(method) <= kMethodBytes, "member function pointer larger than expected");
-        std::memcpy(entry.method, &method, sizeof(method));
-        entry.methodSize = sizeof(method);
-    }
-
-    void Remove(std::size_t i) {
-        --live_;
-        if (raising_ == 0) {
-            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            // The handler may be the one running right now: drop it after the raise.
-            entries_[i].removed = true;
-            dirty_ = true;
-        }
-    }
-
+    // Drops unbound entries, never during a raise (a handler may be running from one).
     void CompactIfIdle() {
-        if (raising_ != 0 || !dirty_) return;
+        if (raising_ != 0) return;
+        bool any = dirty_;
+        if (!any)
+            for (const Entry& e : entries_)
+                if (!e.Live()) {
+                    any = true;
+                    break;
+                }
+        if (!any) return;
         std::size_t out = 0;
         for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].removed) continue;
+            if (!entries_[i].Live()) continue;
             if (out != i) entries_[out] = std::move(entries_[i]);
             ++out;
         }
@@ -166,23 +130,12 @@ private:
         dirty_ = false;
     }
 
-    void Reset() {
-        entries_.clear();
-        live_ = 0;
-        dirty_ = false;
-    }
-
     void CopyLive(const Event& other) {
-        for (const Entry& e : other.entries_) {
-            if (e.removed) continue;
-            entries_.push_back(e);
-            ++live_;
-        }
+        for (const Entry& e : other.entries_)
+            if (e.Live()) entries_.push_back(Entry{e.handler, e.binding, false});
     }
 
     std::deque<Entry> entries_;
-    Id nextId_ = 1;
-    std::size_t live_ = 0;
     int raising_ = 0;
     bool dirty_ = false;
 };

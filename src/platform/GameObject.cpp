@@ -3,12 +3,12 @@
 #include "platform/Engine.h"
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : engine_(&engine), id_(ObjectSlots::Acquire(this)), name_(std::move(name)), transform_(*this) {
+    : engine_(&engine), slots_(&engine.slots()), id_(slots_->Acquire(this)), name_(std::move(name)), transform_(*this) {
     components_.reserve(4);
 }
 
 GameObject::~GameObject() {
-    if (!detached_) ObjectSlots::Release(id_);
+    if (!detached_) slots_->Release(id_);
     // Unlink so that no transform keeps a pointer to this one.
     if (transform_.parent_) {
         auto& siblings = transform_.parent_->children_;

@@ -22,6 +22,8 @@ public:
 
     Engine& engine() const { return *engine_; }
     ObjectId Id() const { return id_; }
+    // The table this object's handles resolve through (its engine's).
+    const ObjectSlots& slots() const { return *slots_; }
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
@@ -79,6 +81,7 @@ private:
     void Attach(std::unique_ptr<Component> component);
 
     Engine* engine_;
+    ObjectSlots* slots_;
     ObjectId id_;
     std::string name_;
     std::string tag_ = "Untagged";
@@ -97,10 +100,12 @@ Ref<T>::Ref(T* target) {
     if constexpr (std::is_same_v<T, GameObject>) {
         id_ = target->Id();
         base_ = target;
+        slots_ = &target->slots();
     } else {
         static_assert(std::is_base_of_v<Component, T>, "Ref<T> names a GameObject or a component");
         id_ = target->gameObject().Id();
         base_ = static_cast<Component*>(target);
+        slots_ = &target->gameObject().slots();
     }
     raw_ = target;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Weak handles to scene objects and components.
 //
-// Every live GameObject owns one slot in a process-wide table; the slot's generation
-// moves on when the object is destroyed, so a handle kept across frames compares equal
-// to none afterwards instead of dangling.
+// Every live GameObject owns one slot in its engine's table; the slot's generation moves
+// on when the object is destroyed, so a handle kept across frames compares equal to none
+// afterwards instead of dangling. A handle resolves through the table of the engine its
+// target lives in, so engines running side by side never see each other's objects.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -18,11 +19,21 @@ struct ObjectId {
     friend bool operator==(const ObjectId&, const ObjectId&) = default;
 };
 
-namespace ObjectSlots {
-ObjectId Acquire(GameObject* object);
-void Release(ObjectId id);
-GameObject* Resolve(ObjectId id);  // nullptr once the object is destroyed
-}  // namespace ObjectSlots
+// One engine's slots. Grows only; slots are reused with a new generation.
+class ObjectSlots {
+public:
+    ObjectId Acquire(GameObject* object);
+    void Release(ObjectId id);
+    GameObject* Resolve(ObjectId id) const;  // nullptr once the object is destroyed
+
+private:
+    struct Slot {
+        std::uint32_t generation = 1;
+        GameObject* object = nullptr;
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_;
+};
 
 class RefBase;
 
@@ -46,12 +57,13 @@ private:
 class RefBase {
 public:
     RefBase() = default;
-    RefBase(const RefBase& other) : id_(other.id_), raw_(other.raw_), base_(other.base_) {
+    RefBase(const RefBase& other) : id_(other.id_), raw_(other.raw_), base_(other.base_), slots_(other.slots_) {
         if (auto* scope = RefRemapScope::Current()) scope->Record(this);
     }
     RefBase& operator=(const RefBase& other) = default;
 
     ObjectId Id() const { return id_; }
+    const ObjectSlots* Slots() const { return slots_; }
     // The target as a GameObject* or Component* (whichever it is), for the copy machinery.
     void* BaseTarget() const { return base_; }
     // Re-points the handle at the copy of its target; `base` is the copy as GameObject* or
@@ -61,12 +73,13 @@ public:
         base_ = base;
         id_ = id;
     }
-    bool Alive() const { return raw_ != nullptr && ObjectSlots::Resolve(id_) != nullptr; }
+    bool Alive() const { return raw_ != nullptr && slots_->Resolve(id_) != nullptr; }
 
 protected:
     ObjectId id_{};
     void* raw_ = nullptr;   // the target as T*
     void* base_ = nullptr;  // the target as GameObject* or Component*
+    const ObjectSlots* slots_ = nullptr;  // the target's engine's table; set whenever raw_ is
 };
 
 // A weak reference to a GameObject or to a component of type T.
@@ -84,6 +97,7 @@ public:
             id_ = other.Id();
             raw_ = converted;
             base_ = other.BaseTarget();
+            slots_ = other.Slots();
         }
     }
 

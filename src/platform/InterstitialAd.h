@@ -4,7 +4,6 @@
 #include "platform/AdErrorEventArgs.h"
 #include "platform/AdRequest.h"
 #include "platform/Event.h"
-#include "platform/EventArgs.h"
 
 class InterstitialAd {
 public:
@@ -16,7 +15,7 @@ public:
     // Takes it off the screen if it is up, and stops it: no notification comes after this.
     virtual void Destroy() = 0;
 
-    // (sender: this object, data). Raised on the frame loop's thread, between frames.
-    Event<const void*, const EventArgs&> OnAdClosed;
-    Event<const void*, const AdErrorEventArgs&> OnAdFailedToLoad;
+    // (sender: this object[, data]). Raised on the frame loop's thread, between frames.
+    Event<InterstitialAd&> OnAdClosed;
+    Event<InterstitialAd&, const AdErrorEventArgs&> OnAdFailedToLoad;
 };

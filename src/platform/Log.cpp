@@ -28,7 +28,9 @@ protected:
                                : msg.level == spdlog::level::warn ? LogLevel::Warning
                                                                   : LogLevel::Info;
         const std::string_view text(msg.payload.data(), msg.payload.size());
-        for (LogCapture* capture : captures_) capture->lines_.push_back({level, std::string(text)});
+        const std::thread::id here = std::this_thread::get_id();
+        for (LogCapture* capture : captures_)
+            if (capture->thread_ == here) capture->lines_.push_back({level, std::string(text)});
     }
     void flush_() override {}
 
@@ -38,15 +40,12 @@ private:
 
 namespace {
 
-using Listener = std::function<void(LogLevel, std::string_view)>;
+using Log::Listener;
 
 struct LogState {
     std::shared_ptr<spdlog::sinks::stderr_sink_mt> console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     std::shared_ptr<LogCaptureSink> captures = std::make_shared<LogCaptureSink>();
     std::shared_ptr<spdlog::logger> logger;
-    std::mutex listenerMutex;
-    // Shared so a call in progress keeps its listener alive even if it is replaced meanwhile.
-    std::shared_ptr<const Listener> listener;
 
     LogState() {
         console->set_pattern("[%n] [%l] %v");
@@ -65,6 +64,8 @@ LogState& State() {
     return state;
 }
 
+// Shared so a call in progress keeps its listener alive even if it is replaced meanwhile.
+thread_local std::shared_ptr<const Listener> threadListener;
 thread_local bool inListener = false;
 
 void Write(LogLevel level, std::string_view text) {
@@ -75,11 +76,7 @@ void Write(LogLevel level, std::string_view text) {
     state.logger->log(spdlog::source_loc{}, spdLevel, spdlog::string_view_t(text.data(), text.size()));
 
     if (inListener) return;
-    std::shared_ptr<const Listener> listener;
-    {
-        std::lock_guard<std::mutex> lock(state.listenerMutex);
-        listener = state.listener;
-    }
+    const std::shared_ptr<const Listener> listener = threadListener;
     if (!listener) return;
     inListener = true;
     struct Reset {
@@ -96,19 +93,19 @@ void Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Error(std::string_view text) { Write(LogLevel::Error, text); }
 
-void SetListener(std::function<void(LogLevel, std::string_view)> listener) {
-    std::shared_ptr<const Listener> next;
-    if (listener) next = std::make_shared<const Listener>(std::move(listener));
-    LogState& state = State();
-    std::lock_guard<std::mutex> lock(state.listenerMutex);
-    state.listener = std::move(next);
+void SetListener(Listener listener) {
+    threadListener = listener ? std::make_shared<const Listener>(std::move(listener)) : nullptr;
 }
+
+ScopedListener::ScopedListener(Listener listener) : previous_(threadListener) { SetListener(std::move(listener)); }
+
+ScopedListener::~ScopedListener() { threadListener = std::move(previous_); }
 
 void SetQuiet(bool quiet) { State().console->set_level(quiet ? spdlog::level::off : spdlog::level::trace); }
 
 }  // namespace Log
 
-LogCapture::LogCapture() { State().captures->Add(this); }
+LogCapture::LogCapture() : thread_(std::this_thread::get_id()) { State().captures->Add(this); }
 
 LogCapture::~LogCapture() { State().captures->Remove(this); }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The developer log: three levels through one spdlog logger named "shunt" on stderr.
 // Text is passed verbatim (never as a format string), so braces in object names survive.
+// Safe from several threads. Listeners and captures belong to a thread: engines running
+// side by side each hear only the lines logged where they run.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 enum class LogLevel { Info, Warning, Error };
@@ -13,10 +17,25 @@ void Info(std::string_view text);
 void Warning(std::string_view text);
 void Error(std::string_view text);
 
-// One listener (the trace writer), called for every line after the sinks. An empty
-// function clears it. Lines logged from inside the listener reach the sinks but not the
-// listener again, so a listener that logs cannot recurse forever.
-void SetListener(std::function<void(LogLevel, std::string_view)> listener);
+using Listener = std::function<void(LogLevel, std::string_view)>;
+
+// This thread's listener (the trace writer), called for every line logged on this thread,
+// after the sinks. An empty function clears it. Lines logged from inside the listener reach
+// the sinks but not the listener again, so a listener that logs cannot recurse forever.
+void SetListener(Listener listener);
+
+// Sets this thread's listener while alive and puts the one before back when it goes, so
+// engines taking turns on one thread each route their lines to their own trace.
+class ScopedListener {
+public:
+    explicit ScopedListener(Listener listener);
+    ~ScopedListener();
+    ScopedListener(const ScopedListener&) = delete;
+    ScopedListener& operator=(const ScopedListener&) = delete;
+
+private:
+    std::shared_ptr<const Listener> previous_;
+};
 
 // Quiet turns the stderr output off (tests, headless runs); the listener and captures
 // still get every line.
@@ -29,8 +48,8 @@ struct LogLine {
     friend bool operator==(const LogLine&, const LogLine&) = default;
 };
 
-// While alive, every log line is also recorded here. Captures nest: each one alive when a
-// line is logged records it.
+// While alive, every line logged on the thread that made it is also recorded here.
+// Captures nest: each one alive when a line is logged records it.
 class LogCapture {
 public:
     LogCapture();
@@ -45,5 +64,6 @@ public:
 
 private:
     friend class LogCaptureSink;
+    std::thread::id thread_;
     std::vector<LogLine> lines_;
 };

@@ -2,6 +2,7 @@
 // Small float helpers with the behaviour the game's tuning was written against
 // (clamped lerps, halves rounded to even, a triangle-wave PingPong).
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/Types.h"
@@ -53,6 +54,17 @@ inline float Sqrt(float v) { return std::sqrt(v); }
 inline bool Approximately(float a, float b) {
     const float scale = std::fmax(std::fabs(a), std::fabs(b));
     return std::fabs(a - b) < std::fmax(1e-6f * scale, 1.1920929e-7f * 8.0f);
+}
+
+// Spreads consecutive integers over the whole 32-bit range (the finaliser of MurmurHash3), so
+// neighbouring seeds give unrelated values: per-playback seeds, per-particle directions.
+inline std::uint32_t MixBits(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x85ebca6bu;
+    x ^= x >> 13;
+    x *= 0xc2b2ae35u;
+    x ^= x >> 16;
+    return x;
 }
 
 }  // namespace Mathf

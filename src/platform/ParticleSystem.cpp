@@ -1,20 +1,13 @@
 #include "platform/ParticleSystem.h"
 
 #include "platform/Engine.h"
+#include "platform/MathUtil.h"
 
 namespace {
-std::uint32_t g_playbacks = 0;
-
-// Spreads consecutive counter values over the whole range, so neighbouring playbacks do
-// not get similar directions (the 32-bit finaliser of MurmurHash3).
-std::uint32_t Mix(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x85ebca6bu;
-    x ^= x >> 13;
-    x *= 0xc2b2ae35u;
-    x ^= x >> 16;
-    return x;
-}
+// Playbacks started so far in one engine: each gets a seed of its own.
+struct ParticlePlaybacks {
+    std::uint32_t count = 0;
+};
 }  // namespace
 
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
@@ -30,7 +23,7 @@ void ParticleSystem::Update() {
     const std::int64_t frame = engine().time().frameCount();
     if (lastUpdateFrame_ < 0 || lastUpdateFrame_ + 1 != frame) {
         playStartTime_ = engine().time().timePrecise();
-        seed_ = Mix(++g_playbacks);
+        seed_ = Mathf::MixBits(++engine().State<ParticlePlaybacks>().count);
     }
     lastUpdateFrame_ = frame;
 }

@@ -8,7 +8,6 @@
 #include "platform/AdRequest.h"
 #include "platform/AdReward.h"
 #include "platform/Event.h"
-#include "platform/EventArgs.h"
 
 class RewardBasedVideoAd {
 public:
@@ -18,9 +17,9 @@ public:
     // Shows the loaded video; does nothing when none is loaded.
     virtual void Show() = 0;
 
-    // (sender: this object, data). Raised on the frame loop's thread, between frames.
-    Event<const void*, const AdErrorEventArgs&> OnAdFailedToLoad;
-    Event<const void*, const AdReward&> OnAdRewarded;
-    Event<const void*, const EventArgs&> OnAdClosed;
-    Event<const void*, const EventArgs&> OnAdLeftApplication;
+    // (sender: this object[, data]). Raised on the frame loop's thread, between frames.
+    Event<RewardBasedVideoAd&, const AdErrorEventArgs&> OnAdFailedToLoad;
+    Event<RewardBasedVideoAd&, const AdReward&> OnAdRewarded;
+    Event<RewardBasedVideoAd&> OnAdClosed;
+    Event<RewardBasedVideoAd&> OnAdLeftApplication;
 };

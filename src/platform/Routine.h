@@ -4,7 +4,7 @@
 //   Routine Blink() {
 //       co_await WaitForSeconds{0.8f};
 //       co_await WaitForEndOfFrame{};
-//       co_await StartRoutine(Other());   // wait for another routine
+//       co_await StartRoutine(Other());   // wait for another routine; Blink owns it
 //   }
 //
 // Routines start lazily: StartRoutine runs the body at once up to its first wait.
@@ -91,7 +91,9 @@ struct WaitForNextFrame {
 };
 
 // Resumes the routine in the routine step of the first later frame whose game time
-// (scaled) is at least `seconds` past the time of the wait.
+// (scaled) is at least `seconds` past the time the routine stands at: the time of the wait,
+// or, when the routine's last wait for seconds woke late in this same frame, the time that
+// wait was due (so a chain of waits keeps to the clock).
 struct WaitForSeconds {
     float seconds = 0.0f;
     bool await_ready() const noexcept { return false; }
@@ -99,8 +101,9 @@ struct WaitForSeconds {
     void await_resume() const noexcept {}
 };
 
-// Waits until another routine has finished or was stopped; the waiter resumes in the
-// next routine step.
+// Waits until another routine has finished or was stopped, and owns it meanwhile: ending
+// the waiter ends it. When it finishes, the waiter goes on at once, in that same step; when
+// it is stopped, the waiter goes on in the next routine step.
 struct RoutineAwaiter {
     RoutineHandle target;
     bool await_ready() const noexcept;

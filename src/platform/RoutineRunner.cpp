@@ -2,14 +2,10 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/Log.h"
-
-namespace {
-// A wait that ends "at" a time should not miss its frame because the sum of fixed steps
-// lands a hair below it (48 × 1/60 is not exactly 0.8 in floating point).
-constexpr double kTimeEpsilon = 1e-6;
-}  // namespace
+#include "platform/Time.h"
 
 RoutineRunner::RoutineRunner() { entries_.reserve(256); }
 
@@ -27,6 +23,12 @@ const RoutineRunner::Entry* RoutineRunner::Find(std::uint64_t id) const {
     return nullptr;
 }
 
+std::size_t RoutineRunner::IndexOf(std::uint64_t id) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].id == id && !entries_[i].dead) return i;
+    return entries_.size();
+}
+
 RoutineHandle RoutineRunner::Start(Component* owner, Routine routine, std::string_view name) {
     if (!routine.Valid()) return {};
     Routine::Handle h = routine.Release();
@@ -38,6 +40,11 @@ RoutineHandle RoutineRunner::Start(Component* owner, Routine routine, std::strin
     e.owner = owner;
     e.name.assign(name);
     e.handle = h;
+    // Started from inside another routine: it starts at the time that routine stands at.
+    if (const Entry* starter = Find(current_)) {
+        e.clockAt = starter->clockAt;
+        e.clockFrame = starter->clockFrame;
+    }
     entries_.push_back(std::move(e));
     const std::size_t index = entries_.size() - 1;
     // The body runs now, up to its first wait; this is not one of the engine's resumes.
@@ -51,15 +58,17 @@ void RoutineRunner::Resume(std::size_t index) {
     std::coroutine_handle<> h = entries_[index].handle;
     entries_[index].running = true;
     entries_[index].wait = Wait::None;
+    const std::uint64_t outer = std::exchange(current_, id);
     ++depth_;
     h.resume();
     --depth_;
+    current_ = outer;
     // entries_ may have grown while the routine ran; indices stay valid until Compact.
     Entry& e = entries_[index];
     e.running = false;
     if (e.id != id || e.dead) return;
     if (e.killPending || h.done()) {
-        Finish(index);
+        Finish(index, h.done());
     } else if (e.wait == Wait::None) {
         // Suspended on something that is not one of ours: treat as the next frame.
         e.wait = Wait::NextFrame;
@@ -68,16 +77,23 @@ void RoutineRunner::Resume(std::size_t index) {
     }
 }
 
-void RoutineRunner::Finish(std::size_t index) {
+void RoutineRunner::Finish(std::size_t index, bool completed) {
     Entry& e = entries_[index];
     if (e.dead) return;
     e.dead = true;
     const std::uint64_t id = e.id;
-    std::coroutine_handle<> h = e.handle;
-    e.handle = {};
+    const std::uint64_t awaited = e.wait == Wait::Routine ? e.waitingOn : 0;
+    const double clockAt = e.clockAt;
+    const std::int64_t clockFrame = e.clockFrame;
+    std::coroutine_handle<> h = std::exchange(e.handle, {});
     e.owner = nullptr;
+    // What it was waiting for is its own: it ends first, innermost frame first.
+    if (awaited != 0) {
+        const std::size_t child = IndexOf(awaited);
+        if (child < entries_.size() && entries_[child].parent == id) Kill(child);
+    }
     if (h) h.destroy();
-    WakeWaitersOf(id);
+    WakeWaitersOf(id, completed, clockAt, clockFrame);
 }
 
 void RoutineRunner::Kill(std::size_t index) {
@@ -87,12 +103,25 @@ void RoutineRunner::Kill(std::size_t index) {
         e.killPending = true;
         return;
     }
-    Finish(index);
+    Finish(index, false);
 }
 
-void RoutineRunner::WakeWaitersOf(std::uint64_t id) {
-    for (auto& w : entries_) {
-        if (!w.dead && w.wait == Wait::Routine && w.waitingOn == id) {
+void RoutineRunner::WakeWaitersOf(std::uint64_t id, bool completed, double clockAt, std::int64_t clockFrame) {
+    // By index: a waiter resumed here may start routines and grow entries_.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& w = entries_[i];
+        if (w.dead || w.running || w.wait != Wait::Routine || w.waitingOn != id) continue;
+        // A routine that finished hands its clock on, and its waiter goes on in this very
+        // step, unless the wait was made in this step (never twice in one step). A stopped
+        // routine frees its waiter at the next routine step.
+        const bool madeEarlier = w.waitFrame < frame_ || (w.waitFrame == frame_ && w.waitPhase < phase_);
+        if (completed) {
+            w.clockAt = clockAt;
+            w.clockFrame = clockFrame;
+        }
+        if (completed && InResumeStep() && madeEarlier) {
+            Resume(i);
+        } else {
             w.wait = Wait::Done;
             w.waitFrame = frame_;
             w.waitPhase = phase_;
@@ -162,7 +191,14 @@ void RoutineRunner::ResumeRoutineStep() {
         bool due = false;
         switch (e.wait) {
             case Wait::NextFrame: due = e.waitFrame < frame_; break;
-            case Wait::Seconds: due = e.waitFrame < frame_ && time_ + kTimeEpsilon >= e.wakeAt; break;
+            case Wait::Seconds:
+                due = e.waitFrame < frame_ && time_ + kTimeEpsilon >= e.wakeAt;
+                if (due) {
+                    // It goes on as if woken when the time was due: the next wait starts there.
+                    e.clockAt = e.wakeAt;
+                    e.clockFrame = frame_;
+                }
+                break;
             case Wait::Done: due = madeEarlier; break;
             default: break;
         }
@@ -204,12 +240,17 @@ void RoutineRunner::WaitNextFrame(std::uint64_t id) { MarkWait(id, Wait::NextFra
 
 void RoutineRunner::WaitSeconds(std::uint64_t id, float seconds) {
     MarkWait(id, Wait::Seconds);
-    if (Entry* e = Find(id)) e->wakeAt = time_ + static_cast<double>(seconds);
+    if (Entry* e = Find(id)) {
+        const double from = e->clockFrame == frame_ ? e->clockAt : time_;
+        e->wakeAt = from + static_cast<double>(seconds);
+    }
 }
 
 void RoutineRunner::WaitRoutine(std::uint64_t id, RoutineHandle target) {
     MarkWait(id, Wait::Routine);
     if (Entry* e = Find(id)) e->waitingOn = target.id;
+    // The first routine to wait for another becomes its owner.
+    if (Entry* t = Find(target.id); t != nullptr && t->parent == 0 && t->id != id) t->parent = id;
 }
 
 RoutineHandle RoutineRunner::StartChild(std::uint64_t parentId, Routine child) {

@@ -1,6 +1,13 @@
 #pragma once
 // Runs the timed routines of one engine: owns their coroutine frames, resumes them at
 // their waits in start order and ends them with their owning component.
+//
+// A routine that waits for another owns it while it waits: ending the waiter (stopped, or
+// its component destroyed) ends the awaited one too. When an awaited routine finishes, its
+// waiter goes on at once, in the same step. Each routine keeps its own clock for waits in
+// seconds: a wait that wakes late starts the next wait made in that frame from the time it
+// was due, so a chain of waits keeps to the clock instead of drifting by a frame per link.
+// A routine started from inside another takes that routine's clock.
 #include <coroutine>
 #include <cstdint>
 #include <string>
@@ -53,6 +60,7 @@ private:
     struct Entry {
         std::uint64_t id = 0;
         Component* owner = nullptr;
+        std::uint64_t parent = 0;  // the routine that waits for this one and owns it
         std::string name;
         std::coroutine_handle<> handle{};
         Wait wait = Wait::None;
@@ -60,6 +68,10 @@ private:
         FramePhase waitPhase = FramePhase::Early;
         double wakeAt = 0.0;
         std::uint64_t waitingOn = 0;
+        // The routine's own clock: the game time it stands at, valid during clockFrame only
+        // (a wait for seconds that woke late stands at the time it was due).
+        double clockAt = 0.0;
+        std::int64_t clockFrame = -1;
         bool running = false;      // inside its own resume
         bool killPending = false;  // stopped while running: destroyed once it suspends
         bool dead = false;
@@ -67,10 +79,12 @@ private:
 
     Entry* Find(std::uint64_t id);
     const Entry* Find(std::uint64_t id) const;
+    std::size_t IndexOf(std::uint64_t id) const;  // entries_.size() when not live
     void Resume(std::size_t index);
-    void Finish(std::size_t index);
+    void Finish(std::size_t index, bool completed);
     void Kill(std::size_t index);
-    void WakeWaitersOf(std::uint64_t id);
+    void WakeWaitersOf(std::uint64_t id, bool completed, double clockAt, std::int64_t clockFrame);
+    bool InResumeStep() const { return phase_ == FramePhase::Routines || phase_ == FramePhase::EndOfFrame; }
     void MarkWait(std::uint64_t id, Wait wait);
 
     std::vector<Entry> entries_;
@@ -79,4 +93,5 @@ private:
     FramePhase phase_ = FramePhase::Early;
     double time_ = 0.0;
     int depth_ = 0;
+    std::uint64_t current_ = 0;  // the routine inside its resume, innermost
 };

@@ -1,9 +1,11 @@
 #include "platform/Text.h"
 
+#include <atomic>
 #include <utility>
 
 namespace {
-std::uint64_t g_lastVersion = 0;
+// Versions only need to differ, also between engines on other threads; no game reads them.
+std::atomic<std::uint64_t> g_lastVersion{0};
 }  // namespace
 
 Text::Text() { Bump(); }

@@ -13,10 +13,10 @@ TriggerWorld::TriggerWorld() {
 }
 
 namespace {
-void Deliver(GameObject& to, Collider& other, ObjectId toId, ObjectId otherId) {
+void Deliver(const ObjectSlots& slots, GameObject& to, Collider& other, ObjectId toId, ObjectId otherId) {
     for (std::size_t i = 0; i < to.components().size(); ++i) {
         // A handler may destroy either object; stop delivering once one is gone.
-        if (ObjectSlots::Resolve(toId) == nullptr || ObjectSlots::Resolve(otherId) == nullptr) return;
+        if (slots.Resolve(toId) == nullptr || slots.Resolve(otherId) == nullptr) return;
         to.components()[i]->OnTriggerEnter(other);
     }
 }
@@ -42,13 +42,14 @@ void TriggerWorld::Step(Engine& engine) {
         }
     // Remember the pairs first: handlers may run frames of logic that destroy colliders.
     std::swap(previous_, current_);
+    const ObjectSlots& slots = engine.slots();
     for (const Key& k : previous_) {
         if (std::find(current_.begin(), current_.end(), k) != current_.end()) continue;
-        GameObject* ga = ObjectSlots::Resolve(k.a);
-        GameObject* gb = ObjectSlots::Resolve(k.b);
+        GameObject* ga = slots.Resolve(k.a);
+        GameObject* gb = slots.Resolve(k.b);
         if (!ga || !gb) continue;
-        Deliver(*ga, *const_cast<Collider*>(k.cb), k.a, k.b);
-        if (ObjectSlots::Resolve(k.a) && ObjectSlots::Resolve(k.b))
-            Deliver(*gb, *const_cast<Collider*>(k.ca), k.b, k.a);
+        Deliver(slots, *ga, *const_cast<Collider*>(k.cb), k.a, k.b);
+        if (slots.Resolve(k.a) && slots.Resolve(k.b))
+            Deliver(slots, *gb, *const_cast<Collider*>(k.ca), k.b, k.a);
     }
 }

@@ -54,10 +54,10 @@ Parts Build(Engine& engine) {
     const Color face{0.36f, 0.55f, 0.95f, 1.0f};
     GameObject& board = RoundButton(engine, "leaderboard", "TOP", Vector3(90.0f, 200.0f, 0.0f), face,
                                     Vector2(120.0f, 120.0f), 10);
-    board.GetComponent<Button>()->onClick.Bind(&center, &GameCenter::ShowLeaderboard);
+    center.Bind(board.GetComponent<Button>()->onClick, &GameCenter::ShowLeaderboard);
     GameObject& rate = RoundButton(engine, "rate", "RATE", Vector3(630.0f, 200.0f, 0.0f), face,
                                    Vector2(120.0f, 120.0f), 10);
-    rate.GetComponent<Button>()->onClick.Bind(&center, &GameCenter::RateGame);
+    center.Bind(rate.GetComponent<Button>()->onClick, &GameCenter::RateGame);
 
     GameObject& screenObject = engine.CreateObject("Leaderboard");
     LeaderboardScreen& screen = screenObject.AddComponent<LeaderboardScreen>();
@@ -100,10 +100,10 @@ Parts Build(Engine& engine) {
 
     GameObject& rename = RoundButton(engine, "rename", "RENAME", Vector3(225.0f, 240.0f, 0.0f),
                                      Color{0.3f, 0.75f, 0.45f, 1.0f}, Vector2(250.0f, 100.0f), kButtonOrder, &card);
-    rename.GetComponent<Button>()->onClick.Bind(&screen, &LeaderboardScreen::Rename);
+    screen.Bind(rename.GetComponent<Button>()->onClick, &LeaderboardScreen::Rename);
     GameObject& close = RoundButton(engine, "close", "CLOSE", Vector3(495.0f, 240.0f, 0.0f),
                                     Color{0.98f, 0.62f, 0.25f, 1.0f}, Vector2(250.0f, 100.0f), kButtonOrder, &card);
-    close.GetComponent<Button>()->onClick.Bind(&screen, &LeaderboardScreen::Close);
+    screen.Bind(close.GetComponent<Button>()->onClick, &LeaderboardScreen::Close);
     return parts;
 }
 }  // namespace LeaderboardPanel

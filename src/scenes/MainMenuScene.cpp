@@ -2,7 +2,6 @@
 
 #include "board/GameController.h"
 #include "board/Hand.h"
-#include "board/Tutorial.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
@@ -14,6 +13,7 @@
 #include "screens/GemUI.h"
 #include "screens/Shop.h"
 #include "screens/StartGameButton.h"
+#include "services/Tutorial.h"
 
 namespace MainMenuScene {
 void Build(Engine& engine) {
@@ -68,7 +68,7 @@ void Build(Engine& engine) {
     Button& button = start.AddComponent<Button>();
     StartGameButton& starter = start.AddComponent<StartGameButton>();
     starter.gameController = Ref<GameController>(board.controller);
-    button.onClick.Bind(&starter, &StartGameButton::StartGame);
+    starter.Bind(button.onClick, &StartGameButton::StartGame);
 
     // The leaderboard and rate buttons, and the leaderboard the local games service shows.
     LeaderboardPanel::Build(engine);

@@ -106,14 +106,12 @@ void Build(Engine& engine) {
     offer.text = Ref<Text>(seconds.GetComponent<Text>());
     offer.continueButton = Ref<GameObject>(&continueButton);
     offer.resumeButton = Ref<GameObject>(&resumeButton);
-    continueButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Continue);
-    resumeButton.GetComponent<Button>()->onClick.Bind(&offer, &ContinueMenu::Resume);
+    offer.Bind(continueButton.GetComponent<Button>()->onClick, &ContinueMenu::Continue);
+    offer.Bind(resumeButton.GetComponent<Button>()->onClick, &ContinueMenu::Resume);
 
     GameScenes::BoardObjects board = AddBoard(engine);
     GameController& controller = *board.controller;
-    controller.continueMenu = Ref<ContinueMenu>(&offer);
-    controller.gameOver = Ref<::GameOver>(&gameOver);
-    controller.scoreUI = Ref<Score>(&score);
+    ConnectScreens(controller, &offer, gameOver, score);
     // The pickup templates pay into this scene's counter.
     controller.itemPrefabs->score = Ref<Score>(&score);
     controller.gemPrefabs->score = Ref<Score>(&score);
@@ -126,14 +124,14 @@ void Build(Engine& engine) {
     SwipeControl& swipe = swipeObject.AddComponent<SwipeControl>();
     swipe.enable = false;
     countDown.swipeControl = Ref<SwipeControl>(&swipe);
-    swipe.onSwipeBegin.Bind(board.body, &MainCharacterBody::OnSwipeBegin);
-    swipe.onSwipeBegin.Bind(board.head, &MainCharacterHead::OnSwipeBegin);
-    swipe.onSwipe.Bind(&controller, &GameController::OnSwipe);
-    swipe.onSwipe.Bind(board.piece, &MainCharacter::OnSwipe);
-    swipe.onSwipe.Bind(board.body, &MainCharacterBody::OnSwipe);
-    swipe.onSwipe.Bind(board.head, &MainCharacterHead::OnSwipe);
-    swipe.onSwipeEnd.Bind(board.body, &MainCharacterBody::OnSwipeEnd);
-    swipe.onSwipeEnd.Bind(board.head, &MainCharacterHead::OnSwipeEnd);
+    board.body->Bind(swipe.onSwipeBegin, &MainCharacterBody::OnSwipeBegin);
+    board.head->Bind(swipe.onSwipeBegin, &MainCharacterHead::OnSwipeBegin);
+    controller.Bind(swipe.onSwipe, &GameController::OnSwipe);
+    board.piece->Bind(swipe.onSwipe, &MainCharacter::OnSwipe);
+    board.body->Bind(swipe.onSwipe, &MainCharacterBody::OnSwipe);
+    board.head->Bind(swipe.onSwipe, &MainCharacterHead::OnSwipe);
+    board.body->Bind(swipe.onSwipeEnd, &MainCharacterBody::OnSwipeEnd);
+    board.head->Bind(swipe.onSwipeEnd, &MainCharacterHead::OnSwipeEnd);
 
     // Shown by the window while the game is paused, over everything else.
     GameObject& paused = engine.CreateObject(std::string(kPausedOverlay));
@@ -147,5 +145,17 @@ void Build(Engine& engine) {
     hint.GetComponent<Text>()->SetBold(false);
     hint.GetComponent<Text>()->color = Color{0.85f, 0.87f, 0.95f, 1.0f};
     paused.SetActive(false);
+}
+
+void ConnectScreens(GameController& controller, ContinueMenu* offer, GameOver& gameOver, Score& score) {
+    controller.scoreUI = Ref<Score>(&score);
+    // Each binding ends with its listener. The score is posted before the caption's routine
+    // starts.
+    score.Bind(controller.onGameOver, &Score::Post);
+    gameOver.Bind(controller.onGameOver, &GameOver::Show);
+    if (offer == nullptr) return;
+    offer->Bind(controller.onContinueOffer, &ContinueMenu::Show);
+    offer->Bind(controller.onContinueClosed, &ContinueMenu::Hide);
+    controller.Bind(offer->oncomplete, static_cast<void (GameController::*)(bool)>(&GameController::OnContinue));
 }
 }  // namespace PlaySceneData

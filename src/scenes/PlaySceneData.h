@@ -3,7 +3,11 @@
 // offer, the game-over caption and the score.
 #include <string_view>
 
+class ContinueMenu;
 class Engine;
+class GameController;
+class GameOver;
+class Score;
 
 namespace PlaySceneData {
 inline constexpr std::string_view kPath = "Scenes/Play";
@@ -11,4 +15,9 @@ inline constexpr std::string_view kPath = "Scenes/Play";
 inline constexpr std::string_view kPausedOverlay = "PausedOverlay";
 inline constexpr int kPausedOrder = 100;
 void Build(Engine& engine);
+
+// Connects the board's controller to the screens above it: the score it reads and that is
+// posted at game over, the game-over caption, and the continue offer (may be absent) with its
+// answer. A connection ends quietly once either side is gone.
+void ConnectScreens(GameController& controller, ContinueMenu* offer, GameOver& gameOver, Score& score);
 }  // namespace PlaySceneData

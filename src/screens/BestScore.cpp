@@ -7,5 +7,5 @@
 #include "services/SaveGame.h"
 
 void BestScore::Start() {
-    if (Text* label = gameObject().GetComponent<Text>()) label->SetText(std::to_string(SaveGame::BestScore()));
+    if (Text* label = gameObject().GetComponent<Text>()) label->SetText(std::to_string(SaveGame::BestScore(engine())));
 }

@@ -11,16 +11,9 @@
 
 void ContinueMenu::Start() {
     scale = transform().lossyScale();
-    if (Admob* admob = Admob::Instance()) {
-        admob->OnVideoCompleted.Bind(this, &ContinueMenu::OnVideoCompleted);
-        admob->OnVideoClose.Bind(this, &ContinueMenu::OnVideoClose);
-    }
-}
-
-void ContinueMenu::OnDestroy() {
-    if (Admob* admob = Admob::Instance()) {
-        admob->OnVideoCompleted.Unbind(this, &ContinueMenu::OnVideoCompleted);
-        admob->OnVideoClose.Unbind(this, &ContinueMenu::OnVideoClose);
+    if (Admob* admob = Admob::Instance(engine())) {
+        Bind(admob->OnVideoCompleted, &ContinueMenu::OnVideoCompleted);
+        Bind(admob->OnVideoClose, &ContinueMenu::OnVideoClose);
     }
 }
 
@@ -42,7 +35,7 @@ void ContinueMenu::Update() {
     t -= engine().time().deltaTime();
     if (t < static_cast<float>(tInt)) {
         --tInt;
-        if (SFX* sfx = SFX::Instance()) sfx->Alert();
+        if (SFX* sfx = SFX::Instance(engine())) sfx->Alert();
     }
     if (Text* label = text.Get()) label->SetText(std::to_string(Mathf::RoundToInt(t)));
     if (t <= 0.0f) {
@@ -52,13 +45,13 @@ void ContinueMenu::Update() {
 }
 
 void ContinueMenu::Continue() {
-    Admob* admob = Admob::Instance();
+    Admob* admob = Admob::Instance(engine());
     if (admob == nullptr || !admob->IsVideoLoaded()) return;
     engine().time().SetTimeScale(0.0f);
     admob->ShowVideo();
 }
 
-void ContinueMenu::OnVideoCompleted(Component* /*sender*/, const RewardEvent& rewardEvent) {
+void ContinueMenu::OnVideoCompleted(Admob& /*sender*/, const RewardEvent& rewardEvent) {
     if (!rewardEvent.IsRewarded) return;
     viewed = true;
     if (Text* label = text.Get()) label->enabled = false;
@@ -66,7 +59,7 @@ void ContinueMenu::OnVideoCompleted(Component* /*sender*/, const RewardEvent& re
     if (GameObject* button = resumeButton.Get()) button->SetActive(true);
 }
 
-void ContinueMenu::OnVideoClose(const void* /*sender*/, const EventArgs& /*args*/) {
+void ContinueMenu::OnVideoClose(RewardBasedVideoAd& /*sender*/) {
     engine().time().SetTimeScale(1.0f);
 }
 

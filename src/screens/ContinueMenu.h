@@ -9,9 +9,10 @@
 #include "platform/GameObject.h"
 #include "platform/Types.h"
 
+class Admob;
+class RewardBasedVideoAd;
 class Text;
-class RewardEvent;
-class EventArgs;
+struct RewardEvent;
 
 class ContinueMenu : public Component {
 public:
@@ -37,7 +38,6 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
     void Show();
     void Hide();
@@ -45,6 +45,6 @@ public:
     void Continue();
     void Resume();
 
-    void OnVideoCompleted(Component* sender, const RewardEvent& rewardEvent);
-    void OnVideoClose(const void* sender, const EventArgs& args);
+    void OnVideoCompleted(Admob& sender, const RewardEvent& rewardEvent);
+    void OnVideoClose(RewardBasedVideoAd& sender);
 };

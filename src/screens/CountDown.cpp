@@ -31,6 +31,6 @@ Routine CountDown::Count(std::string str, void (SFX::*action)()) {
     transform().SetLocalScale(Vector3(0.0f));
     Tween::ScaleTo(gameObject(), Vector3(1.0f), TweenOptions{.duration = 0.5f});
     if (action != nullptr)
-        if (SFX* sfx = SFX::Instance()) (sfx->*action)();
+        if (SFX* sfx = SFX::Instance(engine())) (sfx->*action)();
     co_await WaitForSeconds{1.0f};
 }

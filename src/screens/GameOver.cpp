@@ -13,7 +13,7 @@ void GameOver::Start() {
     scale = transform().localScale();
 }
 
-void GameOver::Show() { StartRoutine(CrtShow()); }
+void GameOver::Show() { StartRoutine(CrtShow(), "CrtShow"); }
 
 Routine GameOver::CrtShow() {
     co_await WaitForSeconds{0.25f};

@@ -1,19 +1,19 @@
 #include "screens/PlayScene.h"
 
 #include "board/GameController.h"
-#include "board/LevelManager.h"
-#include "board/Tutorial.h"
+#include "pieces/LevelManager.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "screens/CameraSlide.h"
 #include "services/Admob.h"
+#include "services/Tutorial.h"
 
 namespace {
 constexpr float kAboveHeight = 42.0f;
 constexpr float kAdChance = 0.3f;
 }  // namespace
 
-void PlayScene::Awake() { Tutorial::isTuto = false; }
+void PlayScene::Awake() { Tutorial::isTuto(engine()) = false; }
 
 void PlayScene::Start() {
     posTarget = transform().position();
@@ -50,7 +50,7 @@ Routine PlayScene::GoMM(bool showad) {
     StopRoutine("Load");
     while (SlideCamera(engine(), posStart.y, /*up=*/true) == SlideStep::Moving) co_await WaitForEndOfFrame{};
     if (showad)
-        if (Admob* admob = Admob::Instance()) admob->ShowInterstitial();
-    LevelManager::SetCurrentLevelIndex(0);
+        if (Admob* admob = Admob::Instance(engine())) admob->ShowInterstitial();
+    LevelManager::SetCurrentLevelIndex(engine(), 0);
     engine().LoadScene("Scenes/MainMenu");
 }

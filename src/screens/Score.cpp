@@ -28,8 +28,8 @@ void Score::Update() {
 
 void Score::Post() {
     // Only a higher score is a new best; an equal one leaves the store alone.
-    if (SaveGame::BestScore() < score) SaveGame::SetBestScore(score);
-    if (engine().Tracing()) engine().TraceEvent("gameover", {{"score", score}, {"best", SaveGame::BestScore()}});
+    if (SaveGame::BestScore(engine()) < score) SaveGame::SetBestScore(engine(), score);
+    if (engine().Tracing()) engine().TraceEvent("gameover", {{"score", score}, {"best", SaveGame::BestScore(engine())}});
     // The game's own score goes to the leaderboard, not the best.
     if (GameCenter* center = gameCenter.Get()) center->PostScore(score, false);
 }

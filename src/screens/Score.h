@@ -2,26 +2,22 @@
 // The score of the game in progress, shown through a counter that runs up to it.
 #include <memory>
 
-#include "platform/Component.h"
+#include "pieces/ScoreCounter.h"
 #include "platform/Handle.h"
 
 class GameCenter;
 class Text;
 
-class Score : public Component {
+class Score : public ScoreCounter {
 public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Score>(*this); }
 
     // Set in the scene: where Post sends the score.
     Ref<GameCenter> gameCenter;
-    int score = 0;
     // The value currently shown.
     int display = 0;
     // The label on this object, taken at start.
     Ref<Text> text;
-
-    int Value() const { return score; }
-    void SetValue(int value) { score = value; }
 
     void Start() override;
     void Update() override;

@@ -1,12 +1,12 @@
 #include "screens/StartGameButton.h"
 
 #include "board/GameController.h"
-#include "board/LevelManager.h"
-#include "board/Tutorial.h"
+#include "pieces/LevelManager.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "screens/CameraSlide.h"
+#include "services/Tutorial.h"
 
 namespace {
 constexpr float kBelowHeight = -18.0f;
@@ -44,7 +44,7 @@ void StartGameButton::StartGame() {
 
 Routine StartGameButton::GotoGame() {
     while (SlideCamera(engine(), posStart.y, /*up=*/false) == SlideStep::Moving) co_await WaitForEndOfFrame{};
-    Tutorial::isTuto = false;
-    LevelManager::SetCurrentLevelIndex(0);
+    Tutorial::isTuto(engine()) = false;
+    LevelManager::SetCurrentLevelIndex(engine(), 0);
     engine().LoadScene("Scenes/Play");
 }

@@ -10,13 +10,6 @@ namespace {
 constexpr int kLocalAreaNetwork = 2;
 }  // namespace
 
-void Admob::ResetForTests() {
-    Singleton<Admob>::ResetForTests();
-    bannerView.reset();
-    interstitial.reset();
-    rewardBasedVideo = nullptr;
-}
-
 // ---- lifecycle ----------------------------------------------------------------------------
 
 void Admob::Start() {
@@ -40,13 +33,13 @@ void Admob::OnDestroy() {
     Singleton<Admob>::OnDestroy();
     // The ad objects are shared: only the live component's teardown releases them.
     if (duplicated) return;
-    if (bannerView) {
-        bannerView->Destroy();
-        bannerView.reset();
+    if (Shared().bannerView) {
+        Shared().bannerView->Destroy();
+        Shared().bannerView.reset();
     }
-    if (interstitial) {
-        interstitial->Destroy();
-        interstitial.reset();
+    if (Shared().interstitial) {
+        Shared().interstitial->Destroy();
+        Shared().interstitial.reset();
     }
     UnRegisterEvents();
 }
@@ -54,20 +47,20 @@ void Admob::OnDestroy() {
 // ---- banner -------------------------------------------------------------------------------
 
 void Admob::ShowBanner() {
-    if (!bannerView) RequestBanner();
-    bannerView->Show();
+    if (!Shared().bannerView) RequestBanner();
+    Shared().bannerView->Show();
     TraceAd("banner_show");
 }
 
 void Admob::HideBanner() {
-    if (!bannerView) return;
-    bannerView->Hide();
+    if (!Shared().bannerView) return;
+    Shared().bannerView->Hide();
     TraceAd("banner_hide");
 }
 
 void Admob::RequestBanner() {
-    bannerView = engine().ads().CreateBanner(bannerId, AdSize::SmartBanner, AdPosition::Bottom);
-    bannerView->LoadAd(GetAdRequest());
+    Shared().bannerView = engine().ads().CreateBanner(bannerId, AdSize::SmartBanner, AdPosition::Bottom);
+    Shared().bannerView->LoadAd(GetAdRequest());
 }
 
 AdRequest Admob::GetAdRequest() const {
@@ -79,61 +72,58 @@ AdRequest Admob::GetAdRequest() const {
 // ---- interstitial -------------------------------------------------------------------------
 
 Routine Admob::RequestInterstitial() {
-    if (interstitial) {
-        interstitial->Destroy();
-        interstitial.reset();
+    if (Shared().interstitial) {
+        Shared().interstitial->Destroy();
+        Shared().interstitial.reset();
     }
     do {
-        co_await CoroutineUtilities::WaitForRealTime(1.0f);
+        co_await CoroutineUtilities::WaitForRealTime(engine().time(), 1.0f);
     } while (!OnLocalAreaNetwork());
-    if (!interstitial) {
-        interstitial = engine().ads().CreateInterstitial(interstitialId);
-        interstitial->OnAdClosed.Bind(this, &Admob::HandleInterstitialClosed);
-        interstitial->OnAdFailedToLoad.Bind(this, &Admob::HandleInterstitialFailedToLoad);
+    if (!Shared().interstitial) {
+        Shared().interstitial = engine().ads().CreateInterstitial(interstitialId);
+        Bind(Shared().interstitial->OnAdClosed, &Admob::HandleInterstitialClosed);
+        Bind(Shared().interstitial->OnAdFailedToLoad, &Admob::HandleInterstitialFailedToLoad);
     }
-    co_await CoroutineUtilities::WaitForRealTime(2.0f);
-    if (!interstitial) co_return;
-    interstitial->LoadAd(GetAdRequest());
+    co_await CoroutineUtilities::WaitForRealTime(engine().time(), 2.0f);
+    if (!Shared().interstitial) co_return;
+    Shared().interstitial->LoadAd(GetAdRequest());
     TraceAd("interstitial_load");
 }
 
-void Admob::HandleInterstitialClosed(const void* /*sender*/, const EventArgs& /*args*/) {
+void Admob::HandleInterstitialClosed(InterstitialAd& /*sender*/) {
     StartRoutine(RequestInterstitial());
 }
 
-void Admob::HandleInterstitialFailedToLoad(const void* /*sender*/, const AdErrorEventArgs& /*args*/) {
+void Admob::HandleInterstitialFailedToLoad(InterstitialAd& /*sender*/, const AdErrorEventArgs& /*args*/) {
     StartRoutine(RequestInterstitial());
 }
 
 void Admob::ShowInterstitial() {
-    if (!interstitial || !interstitial->IsLoaded()) return;
-    interstitial->Show();
+    if (!Shared().interstitial || !Shared().interstitial->IsLoaded()) return;
+    Shared().interstitial->Show();
     TraceAd("interstitial_show");
 }
 
 // ---- rewarded video -----------------------------------------------------------------------
 
 void Admob::RegisterEvents() {
-    if (rewardBasedVideo) return;
-    rewardBasedVideo = &engine().ads().RewardBasedVideo();
-    rewardBasedVideo->OnAdFailedToLoad.Bind(this, &Admob::HandleRewardBasedVideoFailedToLoad);
-    rewardBasedVideo->OnAdRewarded.Bind(this, &Admob::HandleRewardBasedVideoRewarded);
-    rewardBasedVideo->OnAdClosed.Bind(this, &Admob::HandleRewardBasedVideoClosed);
-    rewardBasedVideo->OnAdLeftApplication.Bind(this, &Admob::HandleRewardBasedVideoLeftApplication);
+    if (Shared().rewardBasedVideo) return;
+    Shared().rewardBasedVideo = &engine().ads().RewardBasedVideo();
+    Bind(Shared().rewardBasedVideo->OnAdFailedToLoad, &Admob::HandleRewardBasedVideoFailedToLoad);
+    Bind(Shared().rewardBasedVideo->OnAdRewarded, &Admob::HandleRewardBasedVideoRewarded);
+    Bind(Shared().rewardBasedVideo->OnAdClosed, &Admob::HandleRewardBasedVideoClosed);
+    Bind(Shared().rewardBasedVideo->OnAdLeftApplication, &Admob::HandleRewardBasedVideoLeftApplication);
 }
 
 void Admob::UnRegisterEvents() {
-    if (!rewardBasedVideo) return;
-    rewardBasedVideo->OnAdFailedToLoad.Unbind(this, &Admob::HandleRewardBasedVideoFailedToLoad);
-    rewardBasedVideo->OnAdRewarded.Unbind(this, &Admob::HandleRewardBasedVideoRewarded);
-    rewardBasedVideo->OnAdClosed.Unbind(this, &Admob::HandleRewardBasedVideoClosed);
-    rewardBasedVideo->OnAdLeftApplication.Unbind(this, &Admob::HandleRewardBasedVideoLeftApplication);
-    rewardBasedVideo = nullptr;
+    // The four bindings end with this component, right after its OnDestroy; what is left is
+    // to let the next live Admob register its own.
+    Shared().rewardBasedVideo = nullptr;
 }
 
 Routine Admob::LoadVideo() {
     for (;;) {
-        co_await CoroutineUtilities::WaitForRealTime(1.0f);
+        co_await CoroutineUtilities::WaitForRealTime(engine().time(), 1.0f);
         if (OnLocalAreaNetwork()) {
             RequestRewardBasedVideo();
             co_return;
@@ -142,16 +132,16 @@ Routine Admob::LoadVideo() {
 }
 
 void Admob::RequestRewardBasedVideo() {
-    if (!rewardBasedVideo) return;
-    rewardBasedVideo->LoadAd(GetAdRequest(), videoId);
+    if (!Shared().rewardBasedVideo) return;
+    Shared().rewardBasedVideo->LoadAd(GetAdRequest(), videoId);
     TraceAd("video_load");
 }
 
-bool Admob::IsVideoLoaded() const { return rewardBasedVideo != nullptr && rewardBasedVideo->IsLoaded(); }
+bool Admob::IsVideoLoaded() const { return Shared().rewardBasedVideo != nullptr && Shared().rewardBasedVideo->IsLoaded(); }
 
 void Admob::ShowVideo() {
     if (IsVideoLoaded()) {
-        rewardBasedVideo->Show();
+        Shared().rewardBasedVideo->Show();
         TraceAd("video_show");
         return;
     }
@@ -163,7 +153,7 @@ void Admob::ShowVideo() {
     ProcessReward(e);
 }
 
-void Admob::HandleRewardBasedVideoRewarded(const void* /*sender*/, const AdReward& reward) {
+void Admob::HandleRewardBasedVideoRewarded(RewardBasedVideoAd& /*sender*/, const AdReward& reward) {
     TraceAd("video_rewarded");
     Log::Info("Admob::HandleRewardBasedVideoRewarded");
     std::ostringstream amount;
@@ -180,18 +170,18 @@ void Admob::HandleRewardBasedVideoRewarded(const void* /*sender*/, const AdRewar
     StartRoutine(LoadVideo());
 }
 
-void Admob::HandleRewardBasedVideoFailedToLoad(const void* /*sender*/, const AdErrorEventArgs& /*args*/) {
+void Admob::HandleRewardBasedVideoFailedToLoad(RewardBasedVideoAd& /*sender*/, const AdErrorEventArgs& /*args*/) {
     StartRoutine(LoadVideo());
 }
 
-void Admob::HandleRewardBasedVideoClosed(const void* sender, const EventArgs& args) {
+void Admob::HandleRewardBasedVideoClosed(RewardBasedVideoAd& sender) {
     TraceAd("video_closed");
     Log::Info("Admob::HandleRewardBasedVideoClosed");
-    if (OnVideoClose.Count() > 0) OnVideoClose.Raise(sender, args);
+    if (OnVideoClose.Count() > 0) OnVideoClose.Raise(sender);
     StartRoutine(LoadVideo());
 }
 
-void Admob::HandleRewardBasedVideoLeftApplication(const void* /*sender*/, const EventArgs& /*args*/) {
+void Admob::HandleRewardBasedVideoLeftApplication(RewardBasedVideoAd& /*sender*/) {
     Log::Info("Admob::HandleRewardBasedVideoLeftApplication");
 }
 
@@ -204,7 +194,7 @@ Routine Admob::Reward(RewardEvent e) {
     co_await WaitForNextFrame{};
     if (OnVideoCompleted.Count() > 0) {
         Log::Info("Admob::handler");
-        OnVideoCompleted.Raise(this, e);
+        OnVideoCompleted.Raise(*this, e);
     }
 }
 

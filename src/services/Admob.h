@@ -3,8 +3,8 @@
 // shown on some returns to the menu, and the rewarded video behind the continue offer.
 //
 // The banner, the interstitial and the rewarded-video object are shared by every Admob
-// component (the live one and a duplicate a later scene brings); the two events belong to
-// the live one, reached through Instance(). The interstitial and the video are only loaded
+// component of an engine (the live one and a duplicate a later scene brings); the two events
+// belong to the live one, reached through Instance(). The interstitial and the video are only loaded
 // over a local-area network; the waits count real time, so they go on while the game is
 // paused for the video.
 #include <array>
@@ -35,9 +35,9 @@ public:
     bool isShowBanner = false;
 
     // (this Admob, outcome): a rewarded-video outcome, one frame after it was produced.
-    Event<Component*, const RewardEvent&> OnVideoCompleted;
-    // (the ad network's sender and data): the rewarded video was closed.
-    Event<const void*, const EventArgs&> OnVideoClose;
+    Event<Admob&, const RewardEvent&> OnVideoCompleted;
+    // (the ad network's video): the rewarded video was closed.
+    Event<RewardBasedVideoAd&> OnVideoClose;
 
     // Identifiers added to every ad request.
     std::array<std::string, 3> testDevices{std::string(kTestDevices[0]), std::string(kTestDevices[1]),
@@ -56,22 +56,18 @@ public:
     void ShowVideo();
 
     // The ad network's rewarded notification.
-    void HandleRewardBasedVideoRewarded(const void* sender, const AdReward& reward);
-
-    // The shared ad objects back to none (the test fixtures; the live Admob's teardown does
-    // this in a run).
-    static void ResetForTests();
+    void HandleRewardBasedVideoRewarded(RewardBasedVideoAd& sender, const AdReward& reward);
 
 protected:
     bool IsReInit() override { return true; }
     virtual void ProcessReward(RewardEvent e);
 
 private:
-    void HandleRewardBasedVideoFailedToLoad(const void* sender, const AdErrorEventArgs& args);
-    void HandleRewardBasedVideoClosed(const void* sender, const EventArgs& args);
-    void HandleRewardBasedVideoLeftApplication(const void* sender, const EventArgs& args);
-    void HandleInterstitialClosed(const void* sender, const EventArgs& args);
-    void HandleInterstitialFailedToLoad(const void* sender, const AdErrorEventArgs& args);
+    void HandleRewardBasedVideoFailedToLoad(RewardBasedVideoAd& sender, const AdErrorEventArgs& args);
+    void HandleRewardBasedVideoClosed(RewardBasedVideoAd& sender);
+    void HandleRewardBasedVideoLeftApplication(RewardBasedVideoAd& sender);
+    void HandleInterstitialClosed(InterstitialAd& sender);
+    void HandleInterstitialFailedToLoad(InterstitialAd& sender, const AdErrorEventArgs& args);
 
     void Init();
     void RegisterEvents();
@@ -85,7 +81,11 @@ private:
     bool OnLocalAreaNetwork();
     void TraceAd(const char* what);
 
-    static inline std::shared_ptr<BannerView> bannerView;
-    static inline std::shared_ptr<InterstitialAd> interstitial;
-    static inline RewardBasedVideoAd* rewardBasedVideo = nullptr;
+    // The ad objects every Admob of one engine shares, kept in the engine.
+    struct AdObjects {
+        std::shared_ptr<BannerView> bannerView;
+        std::shared_ptr<InterstitialAd> interstitial;
+        RewardBasedVideoAd* rewardBasedVideo = nullptr;
+    };
+    AdObjects& Shared() const { return engine().State<AdObjects>(); }
 };

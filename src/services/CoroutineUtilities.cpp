@@ -1,13 +1,12 @@
 #include "services/CoroutineUtilities.h"
 
-#include "platform/Engine.h"
+#include "platform/Time.h"
 
-Routine CoroutineUtilities::WaitForRealTime(float delay) {
-    Engine* engine = Engine::Current();
-    if (engine == nullptr) co_return;
+// The clock is the engine's, which outlives every routine its components run.
+Routine CoroutineUtilities::WaitForRealTime(const Time& clock, float delay) {
     if (delay <= 0.0f) co_return;
-    const double end = engine->time().realtimePrecise() + static_cast<double>(delay);
+    const double end = clock.realtimePrecise() + static_cast<double>(delay);
     do {
         co_await WaitForNextFrame{};
-    } while (engine->time().realtimePrecise() + kTimeEpsilon < end);
+    } while (clock.realtimePrecise() + kTimeEpsilon < end);
 }

@@ -3,9 +3,11 @@
 // scale (the continue offer stops game time while its video plays).
 #include "platform/Routine.h"
 
+class Time;
+
 class CoroutineUtilities {
 public:
-    // Ends in the first frame at which `delay` seconds of real time have passed since it
-    // began; a delay of 0 or less ends at once, without waiting a frame.
-    static Routine WaitForRealTime(float delay);
+    // Ends in the first frame at which `delay` seconds of real time on `clock` (the engine's)
+    // have passed since it began; a delay of 0 or less ends at once, without waiting a frame.
+    static Routine WaitForRealTime(const Time& clock, float delay);
 };

@@ -34,7 +34,7 @@ std::string QueryValue(std::string_view value) {
 // has gone must still keep or clear the waiting score. The engine delivers them itself, so
 // it is alive when they run.
 
-std::string GameCenter::leaderboardId() { return ServiceSettings::LeaderboardId(); }
+std::string GameCenter::leaderboardId(Engine& engine) { return ServiceSettings::LeaderboardId(engine); }
 
 void GameCenter::Awake() { engine().games().Activate(); }
 
@@ -64,7 +64,7 @@ void GameCenter::PostScoreIn(Engine& engine, int score, bool repost) {
     }
     if (engine.Tracing()) engine.TraceEvent("post", {{"score", score}, {"repost", repost}});
     Engine* e = &engine;
-    games.ReportScore(static_cast<std::int64_t>(score), leaderboardId(),
+    games.ReportScore(static_cast<std::int64_t>(score), leaderboardId(engine),
                       [e, score, repost](bool success) { OnReported(*e, score, repost, success); });
 }
 
@@ -86,13 +86,13 @@ void GameCenter::Save(Engine& engine, int score) {
 void GameCenter::ShowLeaderboard() {
     GamesService& games = engine().games();
     if (games.IsSignedIn())
-        games.ShowLeaderboard(leaderboardId());
+        games.ShowLeaderboard(leaderboardId(engine()));
     else
         Login();  // the player asks again once signed in
 }
 
 void GameCenter::RateGame() {
     AppServices& app = engine().app();
-    app.OpenURL(ServiceSettings::StoreUrl() + std::string(kStorePath) + "?id=" +
+    app.OpenURL(ServiceSettings::StoreUrl(engine()) + std::string(kStorePath) + "?id=" +
                 QueryValue(app.ApplicationIdentifier()));
 }

@@ -25,7 +25,7 @@ public:
 
 private:
     static constexpr std::string_view pref = "NotPostScore";
-    static std::string leaderboardId();
+    static std::string leaderboardId(Engine& engine);
 
     void Login();
 

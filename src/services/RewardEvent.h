@@ -2,10 +2,7 @@
 // The outcome of one rewarded-video request.
 #include <string>
 
-#include "platform/EventArgs.h"
-
-class RewardEvent : public EventArgs {
-public:
+struct RewardEvent {
     // The ad network said the user earned the reward.
     bool IsRewarded = false;
     // The reward as the ad unit is configured; empty and 0 without a reward.

@@ -1,6 +1,7 @@
 #include "services/SFX.h"
 
-#include "board/Tutorial.h"
+#include "platform/GameObject.h"
+#include "services/Tutorial.h"
 
 void SFX::Awake() {
     Singleton<SFX>::Awake();
@@ -12,31 +13,16 @@ void SFX::Awake() {
 
 void SFX::Start() { audio = Ref<AudioSource>(gameObject().GetComponent<AudioSource>()); }
 
-void SFX::Move() {
-    if (Tutorial::isTuto) return;
-    Play(sfxMove);
-}
-void SFX::Pop() {
-    if (Tutorial::isTuto) return;
-    Play(sfxPop);
-}
-void SFX::Score() {
-    if (Tutorial::isTuto) return;
-    Play(sfxScore);
-}
+void SFX::Move() { PlayInGame(sfxMove); }
+void SFX::Pop() { PlayInGame(sfxPop); }
+void SFX::Score() { PlayInGame(sfxScore); }
 void SFX::One() { Play(sfxOne); }
 void SFX::Two() { Play(sfxTwo); }
 void SFX::Three() { Play(sfxThree); }
 void SFX::Go() { Play(sfxGo); }
 void SFX::GameOver() { Play(sfxGameOver); }
-void SFX::Explosion() {
-    if (Tutorial::isTuto) return;
-    Play(sfxExplosion);
-}
-void SFX::Alert() {
-    if (Tutorial::isTuto) return;
-    Play(sfxAlert);
-}
+void SFX::Explosion() { PlayInGame(sfxExplosion); }
+void SFX::Alert() { PlayInGame(sfxAlert); }
 
 void SFX::Load() {
     const std::shared_ptr<AudioClip>* clips[] = {&sfxMove, &sfxScore,   &sfxPop,      &sfxOne,       &sfxTwo,
@@ -44,6 +30,12 @@ void SFX::Load() {
     // An empty field (a bare SFX made on demand) is skipped; the rest still load.
     for (const auto* clip : clips)
         if (*clip) (*clip)->LoadAudioData(engine());
+}
+
+void SFX::PlayInGame(const std::shared_ptr<AudioClip>& clip) {
+    // The menu's demonstration plays the board silently; the countdown and game-over clips
+    // never play there anyway.
+    if (!Tutorial::isTuto(engine())) Play(clip);
 }
 
 void SFX::Play(const std::shared_ptr<AudioClip>& clip) {

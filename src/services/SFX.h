@@ -46,4 +46,6 @@ public:
 
 private:
     void Play(const std::shared_ptr<AudioClip>& clip);
+    // Play, except during the menu's demonstration.
+    void PlayInGame(const std::shared_ptr<AudioClip>& clip);
 };

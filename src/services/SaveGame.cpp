@@ -3,35 +3,25 @@
 #include "platform/Engine.h"
 #include "platform/SettingsStore.h"
 
-SettingsStore* SaveGame::Store() {
-    Engine* engine = Engine::Current();
-    return engine ? &engine->settings() : nullptr;
+void SaveGame::Init(Engine& engine) {
+    Progress& progress = engine.State<Progress>();
+    progress._initialized = true;
+    progress._bestScore = engine.settings().GetInt(kBestScoreKey, 0);
 }
 
-void SaveGame::Init() {
-    _initialized = true;
-    if (SettingsStore* store = Store()) _bestScore = store->GetInt(kBestScoreKey, 0);
+int SaveGame::Gem(Engine& engine) {
+    if (!engine.State<Progress>()._initialized) Init(engine);
+    return engine.State<Progress>()._gem;
 }
 
-int SaveGame::Gem() {
-    if (!_initialized) Init();
-    return _gem;
+void SaveGame::SetGem(Engine& engine, int value) { engine.State<Progress>()._gem = value; }
+
+int SaveGame::BestScore(Engine& engine) {
+    if (!engine.State<Progress>()._initialized) Init(engine);
+    return engine.State<Progress>()._bestScore;
 }
 
-void SaveGame::SetGem(int value) { _gem = value; }
-
-int SaveGame::BestScore() {
-    if (!_initialized) Init();
-    return _bestScore;
-}
-
-void SaveGame::SetBestScore(int value) {
-    _bestScore = value;
-    if (SettingsStore* store = Store()) store->SetInt(kBestScoreKey, value);
-}
-
-void SaveGame::ResetForTests() {
-    _initialized = false;
-    _gem = 0;
-    _bestScore = 0;
+void SaveGame::SetBestScore(Engine& engine, int value) {
+    engine.State<Progress>()._bestScore = value;
+    engine.settings().SetInt(kBestScoreKey, value);
 }

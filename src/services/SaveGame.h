@@ -1,26 +1,26 @@
 #pragma once
 // The player's progress that outlives a game: the best score (kept in the settings store,
-// survives restarts) and the gem count (memory only, for this run of the program).
+// survives restarts) and the gem count (memory only, for this run of the program, which is
+// the engine's life).
 #include <string_view>
 
-class SettingsStore;
+class Engine;
 
 class SaveGame {
 public:
     static constexpr std::string_view kBestScoreKey = "bestscore";
 
-    static void Init();
-    static int Gem();
-    static void SetGem(int value);
-    static int BestScore();
-    static void SetBestScore(int value);
-
-    // A new run of the program, for tests: back to the start-of-run state.
-    static void ResetForTests();
+    static void Init(Engine& engine);
+    static int Gem(Engine& engine);
+    static void SetGem(Engine& engine, int value);
+    static int BestScore(Engine& engine);
+    static void SetBestScore(Engine& engine, int value);
 
 private:
-    static SettingsStore* Store();
-    static inline bool _initialized = false;
-    static inline int _gem = 0;
-    static inline int _bestScore = 0;
+    // Kept in the engine.
+    struct Progress {
+        bool _initialized = false;
+        int _gem = 0;
+        int _bestScore = 0;
+    };
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/Engine.h"
 #include "platform/Log.h"
 
 namespace {
@@ -49,18 +50,15 @@ std::string ServiceSettings::Read(const char* variable, std::string_view fallbac
     return std::string(fallback);
 }
 
-std::string ServiceSettings::LeaderboardId() {
-    return Read(kLeaderboardIdVariable, kLeaderboardId, UsableLeaderboardId, warnedLeaderboardId_,
+std::string ServiceSettings::LeaderboardId(Engine& engine) {
+    return Read(kLeaderboardIdVariable, kLeaderboardId, UsableLeaderboardId,
+                engine.State<Warned>().warnedLeaderboardId_,
                 "a leaderboard identifier (1 to 128 characters, no spaces)");
 }
 
-std::string ServiceSettings::StoreUrl() {
-    const std::string url =
-        Read(kStoreUrlVariable, kStoreUrl, UsableStoreUrl, warnedStoreUrl_, "an http:// or https:// address");
+std::string ServiceSettings::StoreUrl(Engine& engine) {
+    const std::string url = Read(kStoreUrlVariable, kStoreUrl, UsableStoreUrl, engine.State<Warned>().warnedStoreUrl_,
+                                 "an http:// or https:// address");
     return std::string(WithoutTrailingSlashes(url));
 }
 
-void ServiceSettings::ResetForTests() {
-    warnedLeaderboardId_.clear();
-    warnedStoreUrl_.clear();
-}

@@ -6,7 +6,8 @@
 // T derives from Singleton<T> and names itself for the log and the object's name:
 //     class SFX : public Singleton<SFX> { public: static constexpr std::string_view kTypeName = "SFX"; ... };
 //
-// The state is per type and program-wide; tests reset it with ResetForTests.
+// The state is per type and per engine (the run is the engine's life): a fresh engine is a
+// fresh run.
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,7 +22,9 @@ class Singleton : public Component {
 public:
     // The live instance, adopted from the loaded scenes or created; null once the live
     // instance has been destroyed (the application is shutting down).
-    static T* Instance() {
+    static T* Instance(Engine& engine) {
+        Shared& shared = engine.State<Shared>();
+        auto& [_instance, _lock, applicationIsQuitting] = shared;
         // Checked before the lock: once quitting, nothing is created again.
         if (applicationIsQuitting) {
             Log::Warning("[Singleton] Instance '" + std::string(T::kTypeName) +
@@ -31,9 +34,7 @@ public:
         std::lock_guard<std::mutex> guard(_lock);
         if (T* live = _instance.Get()) return live;
 
-        Engine* engine = Engine::Current();
-        if (engine == nullptr) return nullptr;
-        const std::vector<T*> found = engine->template FindObjectsOfType<T>();
+        const std::vector<T*> found = engine.FindObjectsOfType<T>();
         _instance = found.empty() ? Ref<T>() : Ref<T>(found.front());
         if (found.size() > 1) {
             Log::Error(
@@ -42,13 +43,13 @@ public:
             return _instance.Get();
         }
         if (_instance == nullptr) {
-            GameObject& object = engine->CreateObject("");
+            GameObject& object = engine.CreateObject("");
             // Adding it runs its creation-time step, which adopts it (unless a scene is
             // being built, in which case it is adopted when that step runs later).
             T& created = object.AddComponent<T>();
             _instance = Ref<T>(&created);
             object.SetName("(singleton) " + std::string(T::kTypeName));
-            engine->DontDestroyOnLoad(object);
+            engine.DontDestroyOnLoad(object);
             Log::Info("[Singleton] An instance of " + std::string(T::kTypeName) + " is needed in the scene, so '" +
                       object.name() + "' was created with KeepAcrossScenes.");
         } else {
@@ -59,6 +60,7 @@ public:
 
     // Creation-time step: adopt this component, or mark it as a duplicate.
     void Awake() override {
+        Ref<T>& _instance = engine().State<Shared>()._instance;
         T* self = static_cast<T*>(this);
         T* live = _instance.Get();
         if (live == nullptr || live == self) {
@@ -73,14 +75,7 @@ public:
 
     // Destruction hook: losing the live instance means the application is quitting.
     void OnDestroy() override {
-        if (!duplicated) applicationIsQuitting = true;
-    }
-
-    // Forgets the instance and the quitting state of this type.
-    static void ResetForTests() {
-        std::lock_guard<std::mutex> guard(_lock);
-        _instance = Ref<T>();
-        applicationIsQuitting = false;
+        if (!duplicated) engine().State<Shared>().applicationIsQuitting = true;
     }
 
 protected:
@@ -91,7 +86,10 @@ protected:
     bool duplicated = false;
 
 private:
-    static inline Ref<T> _instance;
-    static inline std::mutex _lock;
-    static inline bool applicationIsQuitting = false;
+    // Kept in the engine, one per type.
+    struct Shared {
+        Ref<T> _instance;
+        std::mutex _lock;
+        bool applicationIsQuitting = false;
+    };
 };

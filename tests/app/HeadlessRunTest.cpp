@@ -9,7 +9,6 @@
 
 namespace fs = std::filesystem;
 
-
 TEST(HeadlessRunTest, SameSeedAndScriptGiveIdenticalTraces) {
     TempDir dir;
     const fs::path script = dir.path / "play.txt";
@@ -58,4 +57,16 @@ TEST(HeadlessRunTest, WrongFlagIsOneClearErrorAndStatsLineIsLast) {
     EXPECT_NE(last.find("\"heap_allocs_per_frame\":"), std::string::npos);
     // 2 s at 60 fps, minus the first second: 60 steady frames.
     EXPECT_NE(last.find("{\"frames\":60,"), std::string::npos) << last;
+}
+
+// A game played and quit: the teardown finds every service it reaches still there, so the
+// quit prints no warning that a service was already destroyed.
+TEST(HeadlessRunTest, QuittingAfterAGameWarnsAboutNothing) {
+    TempDir dir;
+    const fs::path trace = dir.path / "trace.jsonl";
+    const ShuntRun r = RunShunt("--headless --autoplay --seed 1 --seconds 30 --reachability 2 --data-dir " +
+                                (dir.path / "data").string() + " --trace " + trace.string());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(ReadWholeFile(trace).find("\"ev\":\"move\""), std::string::npos) << "no game was played";
+    EXPECT_EQ(r.out.find("already destroyed"), std::string::npos) << r.out;
 }

@@ -15,15 +15,14 @@
 #include "board/Board.h"
 #include "board/GameController.h"
 #include "board/Hand.h"
-#include "board/LevelManager.h"
 #include "board/LevelUp.h"
-#include "board/Tutorial.h"
 #include "devices/headless/RecordingAudio.h"
 #include "pieces/Block.h"
 #include "pieces/BlueGem.h"
 #include "pieces/ConstBlock.h"
 #include "pieces/Gem.h"
 #include "pieces/Item.h"
+#include "pieces/LevelManager.h"
 #include "pieces/MainCharacter.h"
 #include "pieces/MainCharacterHead.h"
 #include "platform/AudioSource.h"
@@ -32,11 +31,13 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Trace.h"
+#include "scenes/PlaySceneData.h"
 #include "screens/ContinueMenu.h"
 #include "screens/GameOver.h"
 #include "screens/Score.h"
 #include "services/Admob.h"
 #include "services/SFX.h"
+#include "services/Tutorial.h"
 #include "support/BoardCells.h"
 #include "support/Recorder.h"
 
@@ -48,17 +49,7 @@ struct BoardOptions {
 
 class BoardTest : public ::testing::Test {
 protected:
-    static void ResetProgramState() {
-        LevelManager::ResetForTests();
-        LevelUp::ResetForTests();
-        Tutorial::ResetForTests();
-        Singleton<SFX>::ResetForTests();
-        Singleton<Admob>::ResetForTests();
-        SaveGame::ResetForTests();
-    }
-
     void SetUp() override {
-        ResetProgramState();
         Log::SetQuiet(true);
         engine = std::make_unique<Engine>();
         engine->SetAudioDevice(&audio);
@@ -72,7 +63,6 @@ protected:
         engine->SetTrace(nullptr);
         trace.Close();
         engine.reset();
-        ResetProgramState();
     }
 
     // Builds the scene and runs the first frame, so every start step has run.
@@ -141,9 +131,8 @@ protected:
         GameController& c = *controller;
         c.mainCharacter = Ref<MainCharacter>(piece);
         if (hand) c.hand = Ref<Hand>(hand);
-        if (continueMenu) c.continueMenu = Ref<ContinueMenu>(continueMenu);
-        c.gameOver = Ref<::GameOver>(gameOver);
-        c.scoreUI = Ref<Score>(score);
+        // Connected to the screens as the play scene does it.
+        PlaySceneData::ConnectScreens(c, continueMenu, *gameOver, *score);
         c.itemPrefabs = Ref<Item>(itemTemplate);
         c.gemPrefabs = Ref<Gem>(gemTemplate);
         c.bluegemPrefabs = Ref<Gem>(blueTemplate);

@@ -115,7 +115,7 @@ TEST_F(BoardTest, ClearedFixedBlockRaisesTheGemChance) {
 
 TEST_F(BoardTest, TutorialClearingLeavesNoPickupAndNoSound) {
     Build();
-    Tutorial::isTuto = true;
+    Tutorial::isTuto(*engine) = true;
     SetBoard("BBBBB" "....." "..P.." "....." ".....");
     audio.Clear();
     ASSERT_TRUE(controller->CheckMatch());

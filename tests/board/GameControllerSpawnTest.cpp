@@ -59,7 +59,7 @@ TEST_P(GameControllerSpawnTest, SpawnsByTheDraws) {
     const SpawnCase& c = GetParam();
     Build();
     SetBoard(c.board);
-    LevelManager::SetCurrentLevelIndex(c.level);
+    LevelManager::SetCurrentLevelIndex(*engine, c.level);
     GameController& g = *controller;
     g.listConstBlock = c.owed;
     g.listTravel = c.travel;
@@ -92,13 +92,13 @@ TEST_F(BoardTest, SpawnWaitsForTheLevelUpAnnouncement) {
     Build();
     GameController& g = *controller;
     g.listTravel = {10};
-    LevelUp::isRun = true;
+    LevelUp::isRun(*engine) = true;
     const RoutineHandle run = g.StartRoutine(g.GenerateBlock(1.0f));
     StepFrames(*engine, 20);
     EXPECT_TRUE(run.IsRunning());
     EXPECT_EQ(g.listTravel, std::vector<int>{10});
     EXPECT_EQ(g.BoardString(), Cells({{12, 'P'}}));
-    LevelUp::isRun = false;
+    LevelUp::isRun(*engine) = false;
     engine->random().Script({F(0.0f), F(0.0f), 0, F(0.9f)});
     StepFrames(*engine, 2);
     EXPECT_EQ(g.BoardString(), Cells({{12, 'P'}, {10, 'B'}}));

@@ -16,14 +16,14 @@ class GameControllerStartTest : public BoardTest, public ::testing::WithParamInt
 
 TEST_P(GameControllerStartTest, BuildsTheBoardFromTheTemplates) {
     const StartCase c = GetParam();
-    LevelManager::SetCurrentLevelIndex(5);  // a previous game left the level behind
+    LevelManager::SetCurrentLevelIndex(*engine, 5);  // a previous game left the level behind
     Build({.cells = c.cells, .continueMenu = true, .hand = true});
     GameController& g = *controller;
 
     EXPECT_EQ(g.nRow, c.nRow);
     EXPECT_EQ(piece->blockIndex, c.startCell);
-    EXPECT_EQ(LevelManager::CurrentLevelIndex(), 0);
-    EXPECT_EQ(LevelManager::CurrentLevel().score, 10);
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(*engine), 0);
+    EXPECT_EQ(LevelManager::CurrentLevel(*engine).score, 10);
     EXPECT_EQ(engine->time().targetFrameRate(), 60);
     ASSERT_EQ(g.blocks.size(), static_cast<std::size_t>(c.cells));
     ASSERT_EQ(g.positionOrigins.size(), static_cast<std::size_t>(c.cells));
@@ -61,11 +61,17 @@ TEST_F(BoardTest, StartAndTeardownWithoutContinueMenuOrHand) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// The offer's answer reaches the controller only while it lives: once it is gone, an answer
+// (from an offer still on screen) calls nothing.
 TEST_F(BoardTest, TeardownUnhooksTheContinueMenu) {
     Build();
     ASSERT_EQ(continueMenu->oncomplete.Count(), 1u);
     engine->DestroyImmediate(controller->gameObject());
-    EXPECT_EQ(continueMenu->oncomplete.Count(), 0u);
+    controller = nullptr;
+    continueMenu->oncomplete.Raise(false);
+    continueMenu->oncomplete.Raise(true);
+    StepFrames(*engine, 2);
+    EXPECT_TRUE(Events("continue").empty());
 }
 
 TEST_F(BoardTest, InitGamePlacesNineBlocksOneByOneThenOpensTheGate) {
@@ -87,8 +93,15 @@ TEST_F(BoardTest, InitGamePlacesNineBlocksOneByOneThenOpensTheGate) {
     const auto spawns = Events("spawn");
     ASSERT_EQ(spawns.size(), 9u);
     for (const auto& s : spawns) EXPECT_EQ(s["kind"], "block");
+    // One block every 0.125 s by the clock: at 60 frames per second, 8 and 7 frames apart in
+    // turn, the ninth exactly one second after the first.
+    std::vector<int> gaps;
+    for (std::size_t i = 1; i < spawns.size(); ++i) gaps.push_back(spawns[i]["f"].get<int>() - spawns[i - 1]["f"].get<int>());
+    EXPECT_EQ(gaps, (std::vector<int>{8, 7, 8, 7, 8, 7, 8, 7}));
     const auto boards = Events("board");
     ASSERT_EQ(boards.size(), 1u);
+    // The gate opens at the end of the last block's pause (0.125 s and the end of its frame).
+    EXPECT_EQ(boards[0]["f"].get<int>() - spawns.back()["f"].get<int>(), 8);
     EXPECT_EQ(boards[0]["cells"], cells);
     EXPECT_EQ(boards[0]["level"], 0);
     EXPECT_EQ(boards[0]["score"], 0);

@@ -222,9 +222,9 @@ TEST_F(BoardTest, SwipesDuringALevelUpAreDropped) {
     Build();
     SetBoard(Cells({{12, 'P'}}));
     controller->isReady = true;
-    LevelUp::isRun = true;
+    LevelUp::isRun(*engine) = true;
     controller->OnSwipe(SwipeDirection::TOP_RIGHT);
-    LevelUp::isRun = false;
+    LevelUp::isRun(*engine) = false;
     StepFrames(*engine, 30);
     EXPECT_EQ(SwipeResults(Events("swipe")), std::vector<std::string>{"closed"});
     EXPECT_EQ(piece->blockIndex, 12);
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Touched, MoveSoundTest, ::testing::Bool());
 
 TEST_F(BoardTest, RestartedTutoKeepsTheBlocksItFinds) {
     Build({.cells = 25, .continueMenu = false, .hand = true});
-    Tutorial::isTuto = true;
+    Tutorial::isTuto(*engine) = true;
     controller->StartTuto();
     StepFrames(*engine, 20);  // part of row 4 is in place
     controller->StopTuto();

@@ -21,7 +21,7 @@ void PrintTo(const Moved& m, std::ostream* os) { *os << m.from << "->" << m.to <
 
 TEST_F(BoardTest, TutoPlaysFourMovesAndLeavesAnEmptyBoard) {
     Build({.cells = 25, .continueMenu = false, .hand = true});
-    Tutorial::isTuto = true;
+    Tutorial::isTuto(*engine) = true;
     audio.Clear();
     controller->StartTuto();
     EXPECT_TRUE(controller->isReady);
@@ -56,7 +56,7 @@ TEST_F(BoardTest, TutoPlaysFourMovesAndLeavesAnEmptyBoard) {
 
 TEST_F(BoardTest, StopTutoEndsTheScriptAtOnce) {
     Build({.cells = 25, .continueMenu = false, .hand = true});
-    Tutorial::isTuto = true;
+    Tutorial::isTuto(*engine) = true;
     controller->StartTuto();
     StepFrames(*engine, 150);  // 2.5 s: after the first swipe, in a wait
     ASSERT_EQ(Events("move").size(), 1u);

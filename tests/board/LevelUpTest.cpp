@@ -21,7 +21,7 @@ protected:
         o.AddComponent<AudioSource>().clip = std::make_shared<AudioClip>("levelup", 0.8f);
         announcement = &o.AddComponent<LevelUp>();
         announcement->score = Ref<Score>(score);
-        LevelUp::onLevelUp.Bind([this](int level) {
+        listening = LevelUp::onLevelUp(*engine).Bind([this](int level) {
             raised.emplace_back(engine->time().frameCount(), level);
             scaleAtRaise = announcement->transform().localScale();
         });
@@ -44,27 +44,28 @@ protected:
     Text* text = nullptr;
     std::vector<std::pair<std::int64_t, int>> raised;  // frame, level
     Vector3 scaleAtRaise{0.0f};
+    Subscription listening;
 };
 
 TEST_F(LevelUpTest, ReachingTheThresholdAnnouncesOnceAndAdvancesTheLevel) {
     BuildWithAnnouncement();
-    ASSERT_EQ(LevelManager::CurrentLevelIndex(), 0);
+    ASSERT_EQ(LevelManager::CurrentLevelIndex(*engine), 0);
     EXPECT_FALSE(text->enabled);
     score->SetValue(9);
     StepFrames(*engine, 10);
     EXPECT_TRUE(raised.empty());
-    EXPECT_FALSE(LevelUp::isRun);
+    EXPECT_FALSE(LevelUp::isRun(*engine));
     audio.Clear();
 
     score->SetValue(10);
     StepFrames(*engine, 1);
-    EXPECT_TRUE(LevelUp::isRun);
+    EXPECT_TRUE(LevelUp::isRun(*engine));
     EXPECT_TRUE(text->enabled);
     EXPECT_EQ(RaisedLevels(), std::vector<int>{1});
     EXPECT_NEAR(scaleAtRaise.x, 10.0f * kRest.x, 1e-4f);
-    EXPECT_EQ(LevelManager::CurrentLevelIndex(), 1);
-    EXPECT_FLOAT_EQ(LevelManager::CurrentLevel().rate, 0.5f);
-    EXPECT_FLOAT_EQ(LevelManager::CurrentLevel().blockRate, 0.05f);
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(*engine), 1);
+    EXPECT_FLOAT_EQ(LevelManager::CurrentLevel(*engine).rate, 0.5f);
+    EXPECT_FLOAT_EQ(LevelManager::CurrentLevel(*engine).blockRate, 0.05f);
     EXPECT_EQ(CountPlays("levelup"), 1);
     const auto events = Events("levelup");
     ASSERT_EQ(events.size(), 1u);
@@ -72,7 +73,7 @@ TEST_F(LevelUpTest, ReachingTheThresholdAnnouncesOnceAndAdvancesTheLevel) {
 
     // Half a second later the announcement is back at rest and over.
     const double started = engine->time().timePrecise();
-    ASSERT_TRUE(StepUntil([] { return !LevelUp::isRun; }, 120));
+    ASSERT_TRUE(StepUntil([this] { return !LevelUp::isRun(*engine); }, 120));
     EXPECT_NEAR(engine->time().timePrecise() - started, 0.5, 1.5 / 60.0);
     EXPECT_FALSE(text->enabled);
     EXPECT_NEAR(announcement->transform().localScale().x, kRest.x, 1e-4f);
@@ -95,7 +96,7 @@ class LevelUpJumpTest : public LevelUpTest, public ::testing::WithParamInterface
 TEST_P(LevelUpJumpTest, OneLevelUpPerThresholdInConsecutiveFrames) {
     const JumpCase& c = GetParam();
     BuildWithAnnouncement();
-    LevelManager::SetCurrentLevelIndex(c.index);
+    LevelManager::SetCurrentLevelIndex(*engine, c.index);
     score->SetValue(c.from);
     StepFrames(*engine, 2);
     ASSERT_TRUE(raised.empty());
@@ -104,8 +105,8 @@ TEST_P(LevelUpJumpTest, OneLevelUpPerThresholdInConsecutiveFrames) {
     StepFrames(*engine, 90);
     EXPECT_EQ(RaisedLevels(), c.levels);
     for (std::size_t i = 1; i < raised.size(); ++i) EXPECT_EQ(raised[i].first, raised[i - 1].first + 1);
-    EXPECT_EQ(LevelManager::CurrentLevelIndex(), c.levels.empty() ? c.index : c.levels.back());
-    EXPECT_FALSE(LevelUp::isRun);
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(*engine), c.levels.empty() ? c.index : c.levels.back());
+    EXPECT_FALSE(LevelUp::isRun(*engine));
     EXPECT_FALSE(text->enabled);
     EXPECT_EQ(CountPlays("levelup"), static_cast<int>(c.levels.size()));
     EXPECT_EQ(Events("levelup").size(), c.levels.size());
@@ -120,13 +121,13 @@ INSTANTIATE_TEST_SUITE_P(Scores, LevelUpJumpTest,
 
 TEST_F(LevelUpTest, TheSecondOfTwoLevelUpsRestartsTheAnnouncement) {
     BuildWithAnnouncement();
-    LevelManager::SetCurrentLevelIndex(2);
+    LevelManager::SetCurrentLevelIndex(*engine, 2);
     score->SetValue(75);
     StepFrames(*engine, 2);
     ASSERT_EQ(RaisedLevels(), (std::vector<int>{3, 4}));
     EXPECT_NEAR(scaleAtRaise.x, 10.0f * kRest.x, 1e-4f);
     const double second = engine->time().timePrecise();
-    ASSERT_TRUE(StepUntil([] { return !LevelUp::isRun; }, 120));
+    ASSERT_TRUE(StepUntil([this] { return !LevelUp::isRun(*engine); }, 120));
     EXPECT_NEAR(engine->time().timePrecise() - second, 0.5, 1.5 / 60.0);
 }
 
@@ -137,7 +138,7 @@ TEST_F(LevelUpTest, MovesAndSpawnsWaitForTheAnnouncement) {
     g.isReady = true;
     score->SetValue(10);
     StepFrames(*engine, 1);
-    ASSERT_TRUE(LevelUp::isRun);
+    ASSERT_TRUE(LevelUp::isRun(*engine));
 
     g.OnSwipe(SwipeDirection::TOP_RIGHT);
     EXPECT_EQ(piece->blockIndex, 12);
@@ -146,7 +147,7 @@ TEST_F(LevelUpTest, MovesAndSpawnsWaitForTheAnnouncement) {
 
     g.listTravel = {10};
     const RoutineHandle spawn = g.StartRoutine(g.GenerateBlock(1.0f));
-    while (LevelUp::isRun) {
+    while (LevelUp::isRun(*engine)) {
         EXPECT_TRUE(spawn.IsRunning());
         EXPECT_EQ(BlockCount(), 0);
         StepFrames(*engine, 1);

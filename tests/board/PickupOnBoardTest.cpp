@@ -9,7 +9,6 @@ class PickupOnBoardTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        SaveGame::ResetForTests();
         Build();
         piece->gameObject().AddComponent<BoxCollider>().size = Vector3(0.8f);
         itemTemplate->score = Ref<Score>(score);
@@ -17,7 +16,6 @@ protected:
         gemTemplate->gameObject().AddComponent<SphereCollider>();
     }
     void TearDown() override {
-        SaveGame::ResetForTests();
         BoardTest::TearDown();
     }
 

@@ -19,11 +19,11 @@ class HouseAdsTest : public ::testing::Test {
 protected:
     HouseAdsTest() {
         engine.SetAdClient(&ads);
-        video.OnAdRewarded.Bind([this](const void* sender, const AdReward& r) {
-            EXPECT_EQ(sender, &video);
+        listenRewarded = video.OnAdRewarded.Bind([this](RewardBasedVideoAd& sender, const AdReward& r) {
+            EXPECT_EQ(&sender, &video);
             heard.push_back("rewarded " + r.Type + " " + std::to_string(static_cast<int>(r.Amount)));
         });
-        video.OnAdClosed.Bind([this](const void*, const EventArgs&) { heard.emplace_back("closed"); });
+        listenClosed = video.OnAdClosed.Bind([this](RewardBasedVideoAd&) { heard.emplace_back("closed"); });
         engine.RegisterScene("Scenes/Other", [](Engine&) {});
     }
 
@@ -45,6 +45,7 @@ protected:
     Engine engine;
     RewardBasedVideoAd& video = ads.RewardBasedVideo();
     std::vector<std::string> heard;
+    Subscription listenRewarded, listenClosed;
 };
 
 TEST_F(HouseAdsTest, AVideoLoadsAfterAMomentAndWatchedToItsEndIsRewardedThenClosed) {
@@ -101,8 +102,8 @@ TEST_F(HouseAdsTest, TheInterstitialsCloseComesUpAfterTwoSecondsAndAnswersEnterO
         SCOPED_TRACE(key);
         std::shared_ptr<InterstitialAd> ad = ads.CreateInterstitial("unit");
         int closed = 0;
-        ad->OnAdClosed.Bind([&](const void* sender, const EventArgs&) {
-            EXPECT_EQ(sender, ad.get());
+        const Subscription listening = ad->OnAdClosed.Bind([&](InterstitialAd& sender) {
+            EXPECT_EQ(&sender, ad.get());
             ++closed;
         });
         ad->Show();
@@ -134,7 +135,7 @@ TEST_F(HouseAdsTest, TheInterstitialsCloseComesUpAfterTwoSecondsAndAnswersEnterO
 TEST_F(HouseAdsTest, ADestroyedInterstitialLeavesTheScreenWithoutNotifying) {
     std::shared_ptr<InterstitialAd> ad = ads.CreateInterstitial("unit");
     int closed = 0;
-    ad->OnAdClosed.Bind([&](const void*, const EventArgs&) { ++closed; });
+    const Subscription listening = ad->OnAdClosed.Bind([&](InterstitialAd&) { ++closed; });
     ad->LoadAd(Request());
     StepFrames(engine, kLoadFrames + 1);
     ad->Show();

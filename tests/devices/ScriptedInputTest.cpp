@@ -153,7 +153,7 @@ TEST_F(ScriptedInputTest, ATapClicksTheButtonUnderItThroughTheFlippedAxis) {
     object.AddComponent<UIRect>(Vector2{200.0f, 100.0f});
     Button& button = object.AddComponent<Button>();
     int clicks = 0;
-    button.onClick.Bind([&clicks] { ++clicks; });
+    const Subscription listening = button.onClick.Bind([&clicks] { ++clicks; });
 
     ScriptedInput input(ParseInputScript("0.1 tap 360 1000\n"  // below the button (y down)
                                          "0.2 tap 360 280\n",
@@ -192,12 +192,12 @@ TEST_F(ScriptedInputTest, PointerCommandsThatOverlapRunOneAfterTheOther) {
 TEST_F(ScriptedInputTest, ClickFindsTheFirstActiveButtonOfThatName) {
     GameObject& hidden = engine.CreateObject("Play");
     int hiddenClicks = 0;
-    hidden.AddComponent<Button>().onClick.Bind([&] { ++hiddenClicks; });
+    const Subscription listenHidden = hidden.AddComponent<Button>().onClick.Bind([&] { ++hiddenClicks; });
     hidden.SetActive(false);
     engine.CreateObject("Play");  // no button at all
     GameObject& shown = engine.CreateObject("Play");
     int shownClicks = 0;
-    shown.AddComponent<Button>().onClick.Bind([&] { ++shownClicks; });
+    const Subscription listenShown = shown.AddComponent<Button>().onClick.Bind([&] { ++shownClicks; });
 
     ScriptedInput input(ParseInputScript("0.05 click Play\n", "test"));
     RunFrames(input, 5);

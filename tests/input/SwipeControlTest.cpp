@@ -17,9 +17,10 @@ using Events = std::vector<std::string>;
 class SwipeControlTest : public ::testing::Test {
 protected:
     SwipeControlTest() : object(engine.CreateObject("swipe")), swipe(object.AddComponent<SwipeControl>()) {
-        swipe.onSwipeBegin.Bind([this] { events.push_back("begin"); });
-        swipe.onSwipe.Bind([this](SwipeDirection d) { events.push_back(std::string(SwipeDirectionName(d))); });
-        swipe.onSwipeEnd.Bind([this] { events.push_back("end"); });
+        listening.push_back(swipe.onSwipeBegin.Bind([this] { events.push_back("begin"); }));
+        listening.push_back(
+            swipe.onSwipe.Bind([this](SwipeDirection d) { events.push_back(std::string(SwipeDirectionName(d))); }));
+        listening.push_back(swipe.onSwipeEnd.Bind([this] { events.push_back("end"); }));
     }
 
     // One frame with the given device input.
@@ -39,6 +40,7 @@ protected:
     GameObject& object;
     SwipeControl& swipe;
     Events events;
+    std::vector<Subscription> listening;
 };
 
 struct DragCase {

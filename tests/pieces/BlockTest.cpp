@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "board/LevelManager.h"
-#include "board/LevelUp.h"
 #include "pieces/Block.h"
+#include "pieces/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Light.h"
 #include "platform/MeshRenderer.h"
@@ -23,14 +22,10 @@ constexpr float kEps = 1e-4f;
 class BlockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LevelManager::ResetForTests();
-        LevelManager::SetCurrentLevelIndex(0);
-        LevelUp::ResetForTests();
+        LevelManager::SetCurrentLevelIndex(engine, 0);
         for (int i = 0; i < 3; ++i) mats.push_back(std::make_shared<Material>("level" + std::to_string(i)));
     }
     void TearDown() override {
-        LevelUp::ResetForTests();
-        LevelManager::ResetForTests();
     }
 
     Block& MakeBlock(std::size_t materialCount = 3, GameObject* parent = nullptr) {
@@ -110,7 +105,7 @@ struct MaterialCase {
 class BlockMaterialTest : public BlockTest, public ::testing::WithParamInterface<MaterialCase> {};
 
 TEST_P(BlockMaterialTest, StartWearsTheLevelsMaterialInTurn) {
-    LevelManager::SetCurrentLevelIndex(GetParam().level);
+    LevelManager::SetCurrentLevelIndex(engine, GetParam().level);
     Block& b = MakeBlock(GetParam().count);
     StepFrames(engine, 1);
     const auto& expected = GetParam().expected < 0 ? templateMaterial : mats[static_cast<std::size_t>(GetParam().expected)];
@@ -191,9 +186,9 @@ TEST_F(BlockExplosionRateTest, BlinksTwiceAndSwellsOnlyInItsLastFifth) {
 TEST_F(BlockTest, LevelUpBlinksSwapsMaterialAtSixTenthsAndBlinksBack) {
     Block& b = MakeBlock();
     StepFrames(engine, 1, 0.1);
-    ASSERT_EQ(LevelUp::onLevelUp.Count(), 1u);
-    LevelManager::SetCurrentLevelIndex(1);
-    LevelUp::onLevelUp.Raise(1);
+    ASSERT_EQ(LevelManager::onLevelUp(engine).Count(), 1u);
+    LevelManager::SetCurrentLevelIndex(engine, 1);
+    LevelManager::onLevelUp(engine).Raise(1);
     ExpectGrey(Emission(b), 0.0f, "start");
     // First phase on the old material: black, white, black, white...
     const float first[] = {0.5f, 1.0f, 0.5f, 0.0f, 0.5f};
@@ -228,10 +223,10 @@ TEST_P(BlockLevelUpRateTest, SwapReadsTheLevelCurrentAtSixTenths) {
     const double step = GetParam().step;
     Block& b = MakeBlock();
     StepFrames(engine, 1, step);
-    LevelManager::SetCurrentLevelIndex(1);
-    LevelUp::onLevelUp.Raise(1);
+    LevelManager::SetCurrentLevelIndex(engine, 1);
+    LevelManager::onLevelUp(engine).Raise(1);
     // Another level-up's index change lands before the swap: the swap shows it (4 mod 3).
-    LevelManager::SetCurrentLevelIndex(4);
+    LevelManager::SetCurrentLevelIndex(engine, 4);
     for (int frame = 1; frame <= GetParam().swapFrame; ++frame) {
         StepFrames(engine, 1, step);
         EXPECT_EQ(Renderer(b).sharedMaterial, frame < GetParam().swapFrame ? mats[0] : mats[1]) << "frame " << frame;
@@ -248,11 +243,11 @@ TEST_F(BlockTest, InactiveBlocksIgnoreLevelUps) {
     Block& own = MakeBlock(3);
     Block& child = MakeBlock(3, &parent);
     StepFrames(engine, 1);
-    ASSERT_EQ(LevelUp::onLevelUp.Count(), 2u);
+    ASSERT_EQ(LevelManager::onLevelUp(engine).Count(), 2u);
     own.gameObject().SetActive(false);
     parent.SetActive(false);
-    LevelManager::SetCurrentLevelIndex(1);
-    LevelUp::onLevelUp.Raise(1);
+    LevelManager::SetCurrentLevelIndex(engine, 1);
+    LevelManager::onLevelUp(engine).Raise(1);
     EXPECT_EQ(Routines(own), 0u);
     EXPECT_EQ(Routines(child), 0u);
     own.gameObject().SetActive(true);
@@ -264,23 +259,23 @@ TEST_F(BlockTest, InactiveBlocksIgnoreLevelUps) {
 
 TEST_F(BlockTest, DynamicBlocksSubscribeOnStartAndUnsubscribeOnDestroyCopiesOnTheirOwn) {
     Block& original = MakeBlock();
-    EXPECT_EQ(LevelUp::onLevelUp.Count(), 0u);  // not before the start step
+    EXPECT_EQ(LevelManager::onLevelUp(engine).Count(), 0u);  // not before the start step
     StepFrames(engine, 1);
-    EXPECT_EQ(LevelUp::onLevelUp.Count(), 1u);
+    EXPECT_EQ(LevelManager::onLevelUp(engine).Count(), 1u);
     Block& copy = engine.Instantiate(original, Vector3(2, 0, 0), glm::quat(1, 0, 0, 0));
     StepFrames(engine, 1);
-    EXPECT_EQ(LevelUp::onLevelUp.Count(), 2u);
+    EXPECT_EQ(LevelManager::onLevelUp(engine).Count(), 2u);
     // Destroying the copy drops its own subscription, not the original's.
     engine.Destroy(copy.gameObject());
     StepFrames(engine, 1);
-    EXPECT_EQ(LevelUp::onLevelUp.Count(), 1u);
+    EXPECT_EQ(LevelManager::onLevelUp(engine).Count(), 1u);
     // Nor does a copy that is gone before it ever started.
     Block& unstarted = engine.Instantiate(original, Vector3(3, 0, 0), glm::quat(1, 0, 0, 0));
     unstarted.gameObject().SetActive(false);
     engine.Destroy(unstarted.gameObject());
     StepFrames(engine, 1);
-    EXPECT_EQ(LevelUp::onLevelUp.Count(), 1u);
-    LevelUp::onLevelUp.Raise(1);
+    EXPECT_EQ(LevelManager::onLevelUp(engine).Count(), 1u);
+    LevelManager::onLevelUp(engine).Raise(1);
     EXPECT_EQ(Routines(original), 1u);
 }
 
@@ -289,13 +284,13 @@ TEST_F(BlockTest, StaticBlocksNeverSubscribe) {
     b.isDynamic = false;
     StepFrames(engine, 1);
     EXPECT_FALSE(b.IsSubscribedToLevelUps());
-    EXPECT_EQ(LevelUp::onLevelUp.Count(), 0u);
+    EXPECT_EQ(LevelManager::onLevelUp(engine).Count(), 0u);
     // Someone else's binding survives the block's destruction.
     int heard = 0;
-    LevelUp::onLevelUp.Bind([&heard](int) { ++heard; });
+    const Subscription listening = LevelManager::onLevelUp(engine).Bind([&heard](int) { ++heard; });
     engine.Destroy(b.gameObject());
     StepFrames(engine, 1);
-    LevelUp::onLevelUp.Raise(1);
+    LevelManager::onLevelUp(engine).Raise(1);
     EXPECT_EQ(heard, 1);
 }
 
@@ -305,8 +300,8 @@ TEST_F(BlockTest, LevelUpDuringExplosionStillEndsAtEightTenths) {
     Ref<Block> ref(b);
     b.Explode();
     StepFrames(engine, 2, 0.1);
-    LevelManager::SetCurrentLevelIndex(1);
-    LevelUp::onLevelUp.Raise(1);  // swaps the material at 0.8 s, as the explosion ends
+    LevelManager::SetCurrentLevelIndex(engine, 1);
+    LevelManager::onLevelUp(engine).Raise(1);  // swaps the material at 0.8 s, as the explosion ends
     StepFrames(engine, 5, 0.1);
     ASSERT_TRUE(ref);
     StepFrames(engine, 1, 0.1);

@@ -6,8 +6,6 @@
 
 namespace {
 struct CameraColorFixture : ::testing::Test {
-    void SetUp() override { CameraColor::ResetForTests(); }
-    void TearDown() override { CameraColor::ResetForTests(); }
     static Camera& MakeCamera(Engine& e, Color background) {
         GameObject& o = e.CreateObject("camera");
         Camera& cam = o.AddComponent<Camera>();
@@ -39,11 +37,26 @@ TEST_F(CameraColorFixture, TheSharedColourCarriesIntoTheNextSceneCamera) {
     StepFrames(engine, 30);
     engine.LoadScene("Scenes/B");
     StepFrames(engine, 1);  // the load happens at the end of this frame
-    const Color drifted = CameraColor::color;
+    const Color drifted = CameraColor::color(engine);
     StepFrames(engine, 1);  // the new camera starts from the shared colour, one step on
     const Color now = engine.FindObjectOfType<Camera>()->backgroundColor;
     EXPECT_NEAR(now.r, drifted.r, 0.0101f);
     EXPECT_NEAR(now.g, drifted.g, 0.0101f);
     EXPECT_NEAR(now.b, drifted.b, 0.0101f);
     EXPECT_GT(std::abs(now.r - 0.9f), 0.3f);  // its own scene colour was ignored
+}
+
+// The colour is shared within one game only: a second engine captures its own camera's.
+TEST_F(CameraColorFixture, EachEngineDriftsItsOwnColour) {
+    Engine first;
+    Camera& dark = MakeCamera(first, Color{0.2f, 0.2f, 0.2f, 1.0f});
+    StepFrames(first, 5);
+    Engine second;
+    Camera& light = MakeCamera(second, Color{0.9f, 0.9f, 0.9f, 1.0f});
+    StepFrames(second, 5);
+    StepFrames(first, 5);
+    EXPECT_NEAR(dark.backgroundColor.r, 0.2f, 0.101f);
+    EXPECT_NEAR(light.backgroundColor.r, 0.9f, 0.0501f);
+    EXPECT_NEAR(CameraColor::color(second).g, light.backgroundColor.g, 1e-6f);
+    EXPECT_NEAR(CameraColor::color(first).g, dark.backgroundColor.g, 1e-6f);
 }

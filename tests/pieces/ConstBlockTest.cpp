@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include "board/LevelManager.h"
-#include "board/LevelUp.h"
 #include "pieces/ConstBlock.h"
+#include "pieces/LevelManager.h"
 #include "platform/Engine.h"
 #include "platform/Light.h"
 #include "platform/MeshRenderer.h"
@@ -18,14 +17,10 @@ constexpr float kEps = 1e-4f;
 class ConstBlockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LevelManager::ResetForTests();
-        LevelManager::SetCurrentLevelIndex(0);
-        LevelUp::ResetForTests();
+        LevelManager::SetCurrentLevelIndex(engine, 0);
         for (int i = 0; i < 3; ++i) mats.push_back(std::make_shared<Material>("stone" + std::to_string(i)));
     }
     void TearDown() override {
-        LevelUp::ResetForTests();
-        LevelManager::ResetForTests();
     }
 
     ConstBlock& Make(float templateMaxScale) {
@@ -73,20 +68,20 @@ INSTANTIATE_TEST_SUITE_P(Templates, ConstBlockAppearTest,
                          ::testing::Values(AppearCase{0.5f, {0.9f, 0.5f, 0.9f}}, AppearCase{0.9f, {0.9f, 0.9f, 0.9f}}));
 
 TEST_F(ConstBlockTest, KeepsTheMaterialOfItsStartThroughLevelUps) {
-    LevelManager::SetCurrentLevelIndex(2);
+    LevelManager::SetCurrentLevelIndex(engine, 2);
     ConstBlock& b = Make(0.5f);
     StepFrames(engine, 1);
     MeshRenderer& r = *b.gameObject().GetComponent<MeshRenderer>();
     EXPECT_EQ(r.sharedMaterial, mats[2]);
     EXPECT_FALSE(b.IsSubscribedToLevelUps());
-    EXPECT_EQ(LevelUp::onLevelUp.Count(), 0u);
-    LevelManager::SetCurrentLevelIndex(3);
-    LevelUp::onLevelUp.Raise(3);
+    EXPECT_EQ(LevelManager::onLevelUp(engine).Count(), 0u);
+    LevelManager::SetCurrentLevelIndex(engine, 3);
+    LevelManager::onLevelUp(engine).Raise(3);
     StepFrames(engine, 90);
     EXPECT_EQ(r.sharedMaterial, mats[2]);
     engine.Destroy(b.gameObject());
     StepFrames(engine, 1);
-    EXPECT_EQ(LevelUp::onLevelUp.Count(), 0u);
+    EXPECT_EQ(LevelManager::onLevelUp(engine).Count(), 0u);
 }
 
 TEST_F(ConstBlockTest, ExplosionSwellsTowardsSixTenthsInItsLastFifth) {

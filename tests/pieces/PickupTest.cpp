@@ -8,18 +8,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/LevelManager.h"
 #include "devices/headless/RecordingAudio.h"
 #include "pieces/BlueGem.h"
 #include "pieces/Gem.h"
 #include "pieces/Item.h"
+#include "pieces/LevelManager.h"
 #include "platform/AudioSource.h"
 #include "platform/Collider.h"
 #include "platform/Engine.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Trace.h"
 #include "screens/Score.h"
-#include "services/ResetGameState.h"
 #include "services/SaveGame.h"
 #include "support/Recorder.h"
 
@@ -118,9 +117,7 @@ TEST_F(PickupTest, RemoveBurstsShrinksAndDestroysHalfASecondLater) {
 class CollectTest : public ::testing::Test {
 protected:
     CollectTest() {
-        ResetGameState();
-        SaveGame::ResetForTests();
-        LevelManager::SetCurrentLevelIndex(0);
+        LevelManager::SetCurrentLevelIndex(engine, 0);
         engine.SetAudioDevice(&audio);
         tracePath = engine.DataDir() / "trace.jsonl";
         EXPECT_TRUE(trace.Open(tracePath.string(), nullptr));
@@ -130,8 +127,6 @@ protected:
     ~CollectTest() override {
         engine.SetTrace(nullptr);
         trace.Close();
-        SaveGame::ResetForTests();
-        ResetGameState();
     }
 
     // kind: "item", "gem" or "bluegem"; its sound clip has the same name.
@@ -219,8 +214,8 @@ class PickupRewardTest : public CollectTest, public ::testing::WithParamInterfac
 
 TEST_P(PickupRewardTest, PaysItsKindsRewardAndSoundsOnlyBelowTheNextLevel) {
     const RewardCase& c = GetParam();
-    LevelManager::SetCurrentLevelIndex(c.level);
-    SaveGame::SetGem(4);
+    LevelManager::SetCurrentLevelIndex(engine, c.level);
+    SaveGame::SetGem(engine, 4);
     Component& pickup = Make(c.kind);
     Ref<GameObject> alive(&pickup.gameObject());
     score->SetValue(c.before);
@@ -229,7 +224,7 @@ TEST_P(PickupRewardTest, PaysItsKindsRewardAndSoundsOnlyBelowTheNextLevel) {
     Touch(c.by);
 
     EXPECT_EQ(score->Value(), c.before + c.points);
-    EXPECT_EQ(SaveGame::Gem(), 4 + c.gems);
+    EXPECT_EQ(SaveGame::Gem(engine), 4 + c.gems);
     EXPECT_EQ(Plays(c.kind), c.sound ? 1 : 0);
     const auto collects = Collects();
     ASSERT_EQ(collects.size(), 1u);
@@ -273,7 +268,7 @@ TEST_F(CollectTest, OtherTagsChangeNothing) {
         StepFrames(engine, 60);
         EXPECT_TRUE(alive);
         EXPECT_EQ(score->Value(), 0);
-        EXPECT_EQ(SaveGame::Gem(), 0);
+        EXPECT_EQ(SaveGame::Gem(engine), 0);
         EXPECT_TRUE(audio.ClipNames().empty());
         EXPECT_NEAR(alive->transform().localScale().x, 1.0f, kEps);
         engine.DestroyImmediate(*alive);
@@ -283,17 +278,17 @@ TEST_F(CollectTest, OtherTagsChangeNothing) {
 }
 
 TEST_F(CollectTest, APickupPaysOnceThoughItStaysTouchableWhileItShrinks) {
-    LevelManager::SetCurrentLevelIndex(4);  // far from the next level: every first contact sounds
+    LevelManager::SetCurrentLevelIndex(engine, 4);  // far from the next level: every first contact sounds
     for (const char* kind : {"item", "gem", "bluegem"}) {
         SCOPED_TRACE(kind);
         score->SetValue(0);
-        SaveGame::SetGem(0);
+        SaveGame::SetGem(engine, 0);
         Component& pickup = Make(kind);
         Ref<GameObject> alive(&pickup.gameObject());
         audio.Clear();
         Touch("Character");
         const int paid = score->Value();
-        const int gems = SaveGame::Gem();
+        const int gems = SaveGame::Gem(engine);
         ASSERT_GT(paid, 0);
         // Within the half second before it goes, more contacts arrive.
         Touch("Block");
@@ -302,7 +297,7 @@ TEST_F(CollectTest, APickupPaysOnceThoughItStaysTouchableWhileItShrinks) {
         Touch("Block");
         ASSERT_TRUE(alive);
         EXPECT_EQ(score->Value(), paid);
-        EXPECT_EQ(SaveGame::Gem(), gems);
+        EXPECT_EQ(SaveGame::Gem(engine), gems);
         EXPECT_EQ(Plays(kind), 1);
         StepFrames(engine, 30);
         EXPECT_FALSE(alive);

@@ -20,8 +20,10 @@ struct Listener {
 TEST(EventTest, RaisesInBindingOrderAndPassesArguments) {
     Event<int, const std::string&> event;
     std::vector<std::string> log;
+    std::vector<Subscription> subs;
     for (const char* name : {"c", "a", "b"}) {
-        event.Bind([&log, name](int v, const std::string& s) { log.push_back(name + std::to_string(v) + s); });
+        subs.push_back(
+            event.Bind([&log, name](int v, const std::string& s) { log.push_back(name + std::to_string(v) + s); }));
     }
     EXPECT_EQ(event.Count(), 3u);
     event.Raise(4, "!");
@@ -29,73 +31,86 @@ TEST(EventTest, RaisesInBindingOrderAndPassesArguments) {
     EXPECT_EQ(log, (std::vector<std::string>{"c4!", "a4!", "b4!", "c5?", "a5?", "b5?"}));
 }
 
-TEST(EventTest, IdsAreUniqueNonZeroAndUnbindRemovesOnlyThatBinding) {
+TEST(EventTest, EndingASubscriptionRemovesOnlyThatBinding) {
     SimpleEvent event;
     std::vector<int> calls;
-    const SimpleEvent::Id a = event.Bind([&] { calls.push_back(1); });
-    const SimpleEvent::Id b = event.Bind([&] { calls.push_back(2); });
-    const SimpleEvent::Id c = event.Bind([&] { calls.push_back(3); });
-    EXPECT_NE(a, 0u);
-    EXPECT_NE(a, b);
-    EXPECT_NE(b, c);
-    EXPECT_NE(a, c);
+    Subscription a = event.Bind([&] { calls.push_back(1); });
+    Subscription b = event.Bind([&] { calls.push_back(2); });
+    Subscription c = event.Bind([&] { calls.push_back(3); });
+    EXPECT_TRUE(b.Active());
 
-    EXPECT_TRUE(event.Unbind(b));
-    EXPECT_FALSE(event.Unbind(b));  // already gone
-    EXPECT_FALSE(event.Unbind(0));
-    EXPECT_FALSE(event.Unbind(c + 100));
+    b.End();
+    b.End();  // already gone
+    EXPECT_FALSE(b.Active());
     EXPECT_EQ(event.Count(), 2u);
     event.Raise();
     EXPECT_EQ(calls, (std::vector<int>{1, 3}));
 
-    // Ids are not reused after a removal.
-    const SimpleEvent::Id d = event.Bind([&] { calls.push_back(4); });
-    EXPECT_NE(d, b);
-    EXPECT_NE(d, c);
+    // Going out of scope ends it; a moved subscription keeps its binding; assigning over a
+    // live one ends the old binding.
+    {
+        Subscription d = event.Bind([&] { calls.push_back(4); });
+        Subscription moved = std::move(d);
+        EXPECT_FALSE(d.Active());  // NOLINT(bugprone-use-after-move): a moved-from one is empty
+        EXPECT_EQ(event.Count(), 3u);
+    }
+    EXPECT_EQ(event.Count(), 2u);
+    a = std::move(c);
+    calls.clear();
+    event.Raise();
+    EXPECT_EQ(calls, (std::vector<int>{3}));
 
     event.UnbindAll();
     EXPECT_EQ(event.Count(), 0u);
+    EXPECT_FALSE(a.Active());
     calls.clear();
     event.Raise();
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(event.Bind(SimpleEvent::Handler{}), 0u);  // an empty handler binds nothing
+    const Subscription none = event.Bind(SimpleEvent::Handler{});  // an empty handler binds nothing
+    EXPECT_FALSE(none.Active());
     EXPECT_EQ(event.Count(), 0u);
 }
 
-TEST(EventTest, MemberBindingsAreRemovedByObjectAndMethodEarliestFirst) {
+TEST(EventTest, TheEventMayGoBeforeItsSubscriptions) {
+    int calls = 0;
+    Subscription sub;
+    {
+        SimpleEvent event;
+        sub = event.Bind([&] { ++calls; });
+        EXPECT_TRUE(sub.Active());
+        event.Raise();
+    }
+    EXPECT_FALSE(sub.Active());
+    sub.End();  // nothing left to unbind
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(EventTest, MemberBindingsOfPlainObjects) {
     std::vector<std::string> log;
     Listener x{"x", &log};
     Listener y{"y", &log};
     Event<int> event;
-    event.Bind(&x, &Listener::OnValue);
-    event.Bind(&y, &Listener::OnValue);  // same class and method, other object
-    event.Bind(&x, &Listener::OnOther);  // same object, other method
-    const Event<int>::Id later = event.Bind(&x, &Listener::OnValue);
-    event.Bind([&](int v) { log.push_back("lambda:" + std::to_string(v)); });
+    Subscription xValue = event.Bind(&x, &Listener::OnValue);
+    const Subscription yValue = event.Bind(&y, &Listener::OnValue);  // same class and method, other object
+    const Subscription xOther = event.Bind(&x, &Listener::OnOther);  // same object, other method
+    const Subscription lambda = event.Bind([&](int v) { log.push_back("lambda:" + std::to_string(v)); });
+    EXPECT_FALSE(event.Bind(static_cast<Listener*>(nullptr), &Listener::OnValue).Active());
     event.Raise(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"x:1", "y:1", "x other:1", "x:1", "lambda:1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"x:1", "y:1", "x other:1", "lambda:1"}));
 
-    EXPECT_TRUE(event.Unbind(&x, &Listener::OnValue));  // the first x:OnValue only
-    EXPECT_FALSE(event.Unbind(&y, &Listener::OnOther));
-    EXPECT_EQ(event.Count(), 4u);
+    xValue.End();
+    EXPECT_EQ(event.Count(), 3u);
     log.clear();
     event.Raise(2);
-    EXPECT_EQ(log, (std::vector<std::string>{"y:2", "x other:2", "x:2", "lambda:2"}));
-
-    EXPECT_TRUE(event.Unbind(later));  // a member binding goes by id too
-    EXPECT_FALSE(event.Unbind(&x, &Listener::OnValue));
-    EXPECT_TRUE(event.Unbind(&y, &Listener::OnValue));
-    log.clear();
-    event.Raise(3);
-    EXPECT_EQ(log, (std::vector<std::string>{"x other:3", "lambda:3"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"y:2", "x other:2", "lambda:2"}));
 }
 
 // Three handlers A, B, C; the `actor` runs `action` during the first raise only.
 struct Ctx {
     SimpleEvent event;
     std::string log;
-    std::map<char, SimpleEvent::Id> ids;
-    SimpleEvent::Id BindLetter(char letter) { return ids[letter] = event.Bind([this, letter] { log += letter; }); }
+    std::map<char, Subscription> subs;
+    void BindLetter(char letter) { subs[letter] = event.Bind([this, letter] { log += letter; }); }
 };
 
 struct DuringRaiseCase {
@@ -113,7 +128,7 @@ TEST_P(EventDuringRaiseTest, BindsAndUnbindsTakeEffectAsDocumented) {
     Ctx ctx;
     bool acted = false;
     for (const char letter : {'A', 'B', 'C'}) {
-        ctx.ids[letter] = ctx.event.Bind([&, letter] {
+        ctx.subs[letter] = ctx.event.Bind([&, letter] {
             ctx.log += letter;
             if (letter == c.actor && !acted) {
                 acted = true;
@@ -133,12 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EventDuringRaiseTest,
     ::testing::Values(
         DuringRaiseCase{"BindIsNotCalledInThatRaise", 'A', [](Ctx& x) { x.BindLetter('D'); }, "ABC", "ABCD"},
-        DuringRaiseCase{"UnbindOfLaterHandlerSkipsIt", 'A', [](Ctx& x) { x.event.Unbind(x.ids['B']); }, "AC", "AC"},
-        DuringRaiseCase{"UnbindOfEarlierHandler", 'C', [](Ctx& x) { x.event.Unbind(x.ids['A']); }, "ABC", "BC"},
-        DuringRaiseCase{"UnbindSelf", 'B', [](Ctx& x) { x.event.Unbind(x.ids['B']); }, "ABC", "AC"},
+        DuringRaiseCase{"UnbindOfLaterHandlerSkipsIt", 'A', [](Ctx& x) { x.subs['B'].End(); }, "AC", "AC"},
+        DuringRaiseCase{"UnbindOfEarlierHandler", 'C', [](Ctx& x) { x.subs['A'].End(); }, "ABC", "BC"},
+        DuringRaiseCase{"UnbindSelf", 'B', [](Ctx& x) { x.subs['B'].End(); }, "ABC", "AC"},
         DuringRaiseCase{"UnbindSelfAndRebindMovesToTheEnd", 'B',
                         [](Ctx& x) {
-                            x.event.Unbind(x.ids['B']);
+                            x.subs['B'].End();
                             x.BindLetter('B');
                         },
                         "ABC", "ACB"},
@@ -153,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                         [](Ctx& x) {
                             x.BindLetter('D');
                             x.BindLetter('E');
-                            x.event.Unbind(x.ids['D']);
+                            x.subs['D'].End();
                         },
                         "ABC", "ABCE"}),
     [](const ::testing::TestParamInfo<DuringRaiseCase>& info) { return info.param.name; });
@@ -164,6 +179,7 @@ TEST(EventTest, ManyBindsDuringARaiseKeepTheRunningHandlerIntact) {
         std::string log;
         int silent = 0;
         bool first = true;
+        std::vector<Subscription> subs;
     } state;
     // A small handler lives inside the event's own storage (std::function's local buffer).
     // It reads its captures after binding enough to grow that storage: storage that moves
@@ -171,13 +187,13 @@ TEST(EventTest, ManyBindsDuringARaiseKeepTheRunningHandlerIntact) {
     const auto handler = [s = &state, letter = 'a'] {
         if (s->first) {
             s->first = false;
-            for (int i = 0; i < 1000; ++i) s->event.Bind([s] { ++s->silent; });
+            for (int i = 0; i < 1000; ++i) s->subs.push_back(s->event.Bind([s] { ++s->silent; }));
         }
         s->log += letter;
     };
     static_assert(sizeof(handler) <= 16, "must fit std::function's local buffer");
-    state.event.Bind(handler);
-    state.event.Bind([s = &state] { s->log += '|'; });
+    state.subs.push_back(state.event.Bind(handler));
+    state.subs.push_back(state.event.Bind([s = &state] { s->log += '|'; }));
     state.event.Raise();
     EXPECT_EQ(state.log, "a|");
     EXPECT_EQ(state.silent, 0);
@@ -192,7 +208,7 @@ TEST(EventTest, NestedRaisesSeeTheBindingsOfTheirOwnStart) {
     bool nestedDone = false;
     bool inNested = false;
     bool cActed = false;
-    ctx.ids['A'] = ctx.event.Bind([&] {
+    ctx.subs['A'] = ctx.event.Bind([&] {
         ctx.log += 'A';
         if (!nestedDone) {
             nestedDone = true;
@@ -203,11 +219,11 @@ TEST(EventTest, NestedRaisesSeeTheBindingsOfTheirOwnStart) {
         }
     });
     ctx.BindLetter('B');
-    ctx.ids['C'] = ctx.event.Bind([&] {
+    ctx.subs['C'] = ctx.event.Bind([&] {
         ctx.log += 'C';
         if (inNested && !cActed) {
             cActed = true;
-            ctx.event.Unbind(ctx.ids['B']);  // B already ran in the nested raise, not yet in the outer
+            ctx.subs['B'].End();  // B already ran in the nested raise, not yet in the outer
             ctx.BindLetter('E');             // bound during both raises: called by neither
         }
     });
@@ -219,27 +235,34 @@ TEST(EventTest, NestedRaisesSeeTheBindingsOfTheirOwnStart) {
     EXPECT_EQ(ctx.log, "ACDE");
 }
 
-TEST(EventTest, CopyTakesTheLiveBindingsAndIsIndependent) {
+TEST(EventTest, CopyTakesTheLiveBindingsAndTheirSubscriptionsReachIt) {
     std::string log;
     SimpleEvent original;
-    const SimpleEvent::Id a = original.Bind([&] { log += 'a'; });
-    const SimpleEvent::Id b = original.Bind([&] { log += 'b'; });
-    original.Unbind(a);
+    Subscription a = original.Bind([&] { log += 'a'; });
+    Subscription b = original.Bind([&] { log += 'b'; });
+    a.End();
     SimpleEvent copy = original;
     EXPECT_EQ(copy.Count(), 1u);
-    copy.Bind([&] { log += 'c'; });
+    const Subscription c = copy.Bind([&] { log += 'c'; });
     copy.Raise();
     EXPECT_EQ(log, "bc");
-    EXPECT_TRUE(copy.Unbind(b));  // ids carry over
     log.clear();
     original.Raise();
-    EXPECT_EQ(log, "b");
+    EXPECT_EQ(log, "b");  // the copy's own binding is not in the original
 
     SimpleEvent moved = std::move(original);
     EXPECT_EQ(moved.Count(), 1u);
     log.clear();
     moved.Raise();
     EXPECT_EQ(log, "b");
+
+    // One subscription, one binding: ending it unbinds it from every copy.
+    b.End();
+    log.clear();
+    copy.Raise();
+    moved.Raise();
+    EXPECT_EQ(log, "c");
+    EXPECT_EQ(moved.Count(), 0u);
 }
 
 }  // namespace

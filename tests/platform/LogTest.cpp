@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Log.h"
@@ -125,6 +126,46 @@ TEST_F(LogTest, StderrShowsLoggerNameAndLevelAndQuietSilencesOnlyStderr) {
     ::testing::internal::CaptureStderr();
     Log::Warning("loud again");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[shunt] [warning] loud again\n");
+}
+
+// Listeners and captures belong to a thread: a game running on another thread logs into its
+// own trace, never into this one's.
+TEST_F(LogTest, ListenersAndCapturesHearOnlyTheirOwnThread) {
+    LogCapture capture;
+    std::vector<std::string> here;
+    Log::SetListener([&](LogLevel, std::string_view text) { here.emplace_back(text); });
+    std::vector<std::string> there;
+    std::size_t capturedThere = 0;
+    std::thread other([&] {
+        LogCapture theirs;
+        Log::ScopedListener listener([&](LogLevel, std::string_view text) { there.emplace_back(text); });
+        for (int i = 0; i < 100; ++i) Log::Info("there " + std::to_string(i));
+        capturedThere = theirs.Lines().size();
+    });
+    Log::Info("here");
+    other.join();
+    EXPECT_EQ(here, std::vector<std::string>{"here"});
+    EXPECT_EQ(there.size(), 100u);
+    EXPECT_EQ(capturedThere, 100u);
+    EXPECT_EQ(capture.Lines(), (std::vector<LogLine>{{LogLevel::Info, "here"}}));
+}
+
+// Engines taking turns on one thread: each scope routes to its own listener and gives the
+// thread back to the one before.
+TEST_F(LogTest, ScopedListenersNestAndRestore) {
+    std::vector<std::string> heard;
+    Log::SetListener([&](LogLevel, std::string_view text) { heard.push_back("outer:" + std::string(text)); });
+    {
+        Log::ScopedListener first([&](LogLevel, std::string_view text) { heard.push_back("a:" + std::string(text)); });
+        Log::Info("1");
+        {
+            Log::ScopedListener second([&](LogLevel, std::string_view text) { heard.push_back("b:" + std::string(text)); });
+            Log::Info("2");
+        }
+        Log::Info("3");
+    }
+    Log::Info("4");
+    EXPECT_EQ(heard, (std::vector<std::string>{"a:1", "b:2", "a:3", "outer:4"}));
 }
 
 }  // namespace

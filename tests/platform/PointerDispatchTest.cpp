@@ -64,12 +64,13 @@ protected:
         o.AddComponent<UIRect>(size, order);
         Button& b = o.AddComponent<Button>();
         o.AddComponent<DragRecorder>(log, name);
-        b.onClick.Bind([this, name] { log.push_back(name + ":click"); });
+        listening.push_back(b.onClick.Bind([this, name] { log.push_back(name + ":click"); }));
         return b;
     }
 
     Engine engine;
     std::vector<std::string> log;
+    std::vector<Subscription> listening;
 };
 
 TEST_F(PointerDispatchTest, DragOverAreaBeginsPastThresholdAndEndsWithoutClick) {

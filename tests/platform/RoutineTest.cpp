@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,11 +111,11 @@ TEST_F(RoutineFixture, EndOfFrameResumesThisFrameNextFrameResumesNext) {
 TEST_F(RoutineFixture, WaitingForAnotherRoutineAndInlineChild) {
     s->StartRoutine(s->Outer());
     StepFrames(engine, 12);
-    // inner: 0.1 s from frame 1 → frame 7; outer resumes in the next routine step (frame 8);
-    // the inline child runs at once and ends a frame later.
+    // inner: 0.1 s from frame 1 → frame 7; outer goes on in the same step in which inner
+    // ends; the inline child runs at once, ends a frame later, and outer ends with it.
     EXPECT_EQ(log, (std::vector<std::string>{"outer:begin@1", "inner:begin@1", "inner:end@7",
-                                             "outer:after-inner@8", "inline:begin@8", "inline:end@9",
-                                             "outer:end@10"}));
+                                             "outer:after-inner@7", "inline:begin@7", "inline:end@8",
+                                             "outer:end@8"}));
 }
 
 TEST_F(RoutineFixture, StopByNameAndByRegisteredName) {
@@ -176,3 +177,235 @@ TEST_F(RoutineFixture, DestroyedSuspendedRoutineRunsItsLocalsDestructors) {
     engine.DestroyImmediate(s->gameObject());
     EXPECT_TRUE(destroyed);
 }
+
+// ---- routines that own what they wait for -----------------------------------------------
+
+namespace {
+// Runs until it is ended; its local's destructor says when its frame goes.
+Routine Ticker(Scripted* self, std::string label, bool* ended) {
+    struct Mark {
+        bool* ended;
+        ~Mark() { *ended = true; }
+    } mark{ended};
+    for (;;) {
+        self->Note(label);
+        co_await WaitForNextFrame{};
+    }
+}
+
+// parent → middle (inline child) → grandchild on another component; plus a routine the
+// parent starts there without waiting for it, which is not its own.
+Routine Middle(Scripted* helper, bool* grandchildEnded) {
+    co_await helper->StartRoutine(Ticker(helper, "grandchild", grandchildEnded));
+}
+Routine Parent(Scripted* self, Scripted* helper, bool* grandchildEnded, bool* freeEnded) {
+    helper->StartRoutine(Ticker(helper, "free", freeEnded));
+    self->Note("parent");
+    co_await Middle(helper, grandchildEnded);
+    self->Note("parent:after");  // never: the grandchild never ends by itself
+}
+
+enum class Ending { StopByName, StopAll, DestroyOwner, DestroyOwnerNow };
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    friend void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RoutineOwnershipTest : public ::testing::TestWithParam<EndingCase> {};
+}  // namespace
+
+TEST_P(RoutineOwnershipTest, EndingTheParentEndsWhatItWaitsForAndNothingElse) {
+    std::vector<std::string> log;
+    Engine engine;
+    auto& s = engine.CreateObject("host").AddComponent<Scripted>();
+    auto& helper = engine.CreateObject("helper").AddComponent<Scripted>();
+    s.log = helper.log = &log;
+    StepFrames(engine, 1);
+    bool grandchildEnded = false, freeEnded = false;
+    s.StartRoutine(Parent(&s, &helper, &grandchildEnded, &freeEnded), "Parent");
+    StepFrames(engine, 2);
+    ASSERT_EQ(log, (std::vector<std::string>{"free@1", "parent@1", "grandchild@1", "free@2", "grandchild@2",
+                                             "free@3", "grandchild@3"}));
+    ASSERT_EQ(engine.routines().RunningCount(), 4u);  // parent, middle, grandchild, free
+
+    switch (GetParam().ending) {
+        case Ending::StopByName: s.StopRoutine("Parent"); break;
+        case Ending::StopAll: s.StopAllRoutines(); break;
+        case Ending::DestroyOwner: engine.Destroy(s.gameObject()); break;
+        case Ending::DestroyOwnerNow: engine.DestroyImmediate(s.gameObject()); break;
+    }
+    const bool atFrameEnd = GetParam().ending == Ending::DestroyOwner;
+    EXPECT_EQ(grandchildEnded, !atFrameEnd);
+    log.clear();
+    StepFrames(engine, 2);
+
+    EXPECT_TRUE(grandchildEnded);
+    EXPECT_FALSE(freeEnded);
+    // A Destroy takes effect at the end of the frame: the grandchild still ticks in frame 4.
+    const std::vector<std::string> expected =
+        atFrameEnd ? std::vector<std::string>{"free@4", "grandchild@4", "free@5"}
+                   : std::vector<std::string>{"free@4", "free@5"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(engine.routines().RunningCount(&helper), 1u);  // "free" only
+    EXPECT_EQ(engine.routines().RunningCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RoutineOwnershipTest,
+                         ::testing::Values(EndingCase{"StopByName", Ending::StopByName},
+                                           EndingCase{"StopAll", Ending::StopAll},
+                                           EndingCase{"DestroyOwner", Ending::DestroyOwner},
+                                           EndingCase{"DestroyOwnerNow", Ending::DestroyOwnerNow}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoutineFixture, StoppingTheChildAloneFreesItsParentAtTheNextRoutineStep) {
+    bool ended = false;
+    const RoutineHandle child = s->StartRoutine(Ticker(s, "child", &ended));
+    s->StartRoutine([](RoutineHandle h, Scripted* self) -> Routine {
+        co_await h;
+        self->Note("parent:after");
+    }(child, s));
+    StepFrames(engine, 1);
+    s->StopRoutine(child);  // between frames 2 and 3
+    EXPECT_TRUE(ended);
+    StepFrames(engine, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"child@1", "child@2", "parent:after@3"}));
+}
+
+// ---- same-step resume and the routine's own clock ---------------------------------------
+
+namespace {
+// Draws nothing; notes the draw of one frame so a log shows on which side of it things ran.
+class DrawNote : public FrameDrawer {
+public:
+    DrawNote(std::vector<std::string>& log, std::int64_t frame) : log_(log), frame_(frame) {}
+    void Draw(Engine& engine) override {
+        if (engine.time().frameCount() == frame_) log_.push_back("draw@" + std::to_string(frame_));
+    }
+
+private:
+    std::vector<std::string>& log_;
+    std::int64_t frame_;
+};
+
+enum class Innermost { Seconds, NextFrame, EndOfFrame };
+
+// `depth` levels of routines, each waiting for the one below; the deepest waits once.
+Routine Nest(Scripted* self, int depth, Innermost wait) {
+    if (depth == 0) {
+        switch (wait) {
+            case Innermost::Seconds: co_await WaitForSeconds{0.1f}; break;
+            case Innermost::NextFrame: co_await WaitForNextFrame{}; break;
+            case Innermost::EndOfFrame: co_await WaitForEndOfFrame{}; break;
+        }
+    } else {
+        co_await Nest(self, depth - 1, wait);
+    }
+    self->Note("level" + std::to_string(depth));
+}
+
+struct NestCase {
+    const char* name;
+    Innermost wait;
+    std::int64_t frame;  // where the deepest level ends
+    bool afterDraw;      // whether that is after the frame's draw
+    friend void PrintTo(const NestCase& c, std::ostream* os) { *os << c.name; }
+};
+class RoutineNestingTest : public ::testing::TestWithParam<NestCase> {};
+}  // namespace
+
+TEST_P(RoutineNestingTest, EveryLevelGoesOnInTheStepTheDeepestEnds) {
+    const NestCase c = GetParam();
+    std::vector<std::string> log;
+    Engine engine;
+    DrawNote draw(log, c.frame);
+    engine.SetDrawer(&draw);
+    auto& s = engine.CreateObject("host").AddComponent<Scripted>();
+    s.log = &log;
+    StepFrames(engine, 1);
+    s.StartRoutine(Nest(&s, 4, c.wait));
+    StepFrames(engine, 8);
+    const std::string at = "@" + std::to_string(c.frame);
+    std::vector<std::string> levels;
+    for (int d = 0; d <= 4; ++d) levels.push_back("level" + std::to_string(d) + at);
+    std::vector<std::string> expected = levels;
+    if (c.afterDraw)
+        expected.insert(expected.begin(), "draw" + at);
+    else
+        expected.push_back("draw" + at);
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(engine.routines().RunningCount(), 0u);
+    engine.SetDrawer(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, RoutineNestingTest,
+                         ::testing::Values(NestCase{"Seconds", Innermost::Seconds, 7, false},
+                                           NestCase{"NextFrame", Innermost::NextFrame, 2, false},
+                                           NestCase{"EndOfFrame", Innermost::EndOfFrame, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+// Chains of waits of 0.125 s (7.5 frames at 60 per second), started in frame 1.
+Routine Chain(Scripted* self) {
+    for (int k = 0; k < 8; ++k) {
+        co_await WaitForSeconds{0.125f};
+        self->Note("tick");
+    }
+}
+// One link per child routine, the way the board spawns its blocks: the child pauses and then
+// waits for the end of the frame; the parent starts the next link as soon as one ends.
+Routine Link(Scripted* self) {
+    self->Note("link");
+    co_await WaitForSeconds{0.125f};
+    co_await WaitForEndOfFrame{};
+}
+Routine Links(Scripted* self) {
+    for (int k = 0; k < 5; ++k) co_await Link(self);
+}
+// Started from a routine that woke late: it starts from the time that routine stands at.
+Routine Late(Scripted* self) {
+    co_await WaitForSeconds{0.125f};
+    self->Note("late");
+    self->StartRoutine(self->WaitSecondsThenNote(0.125f, "started"));
+}
+// A frame passes between the two waits: the second counts from that frame.
+Routine FrameBetween(Scripted* self) {
+    co_await WaitForSeconds{0.125f};
+    self->Note("first");
+    co_await WaitForNextFrame{};
+    co_await WaitForSeconds{0.125f};
+    self->Note("second");
+}
+
+struct ClockCase {
+    const char* name;
+    Routine (*routine)(Scripted*);
+    std::vector<std::string> expected;
+    friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+};
+class RoutineClockTest : public ::testing::TestWithParam<ClockCase> {};
+}  // namespace
+
+TEST_P(RoutineClockTest, WaitsForSecondsKeepToTheClock) {
+    std::vector<std::string> log;
+    Engine engine;
+    auto& s = engine.CreateObject("host").AddComponent<Scripted>();
+    s.log = &log;
+    StepFrames(engine, 1);
+    s.StartRoutine(GetParam().routine(&s));
+    StepFrames(engine, 70);
+    EXPECT_EQ(log, GetParam().expected);
+}
+
+// Due at frame 1 + 7.5 k: the frames alternate 8 and 7 apart and eight waits take 60 frames
+// (one late wake per wait, 8 frames each, would make it 64).
+INSTANTIATE_TEST_SUITE_P(
+    Chains, RoutineClockTest,
+    ::testing::Values(
+        ClockCase{"OneRoutine", &Chain,
+                  {"tick@9", "tick@16", "tick@24", "tick@31", "tick@39", "tick@46", "tick@54", "tick@61"}},
+        ClockCase{"ChildAfterChild", &Links, {"link@1", "link@9", "link@16", "link@24", "link@31"}},
+        ClockCase{"StartedByALateRoutine", &Late, {"late@9", "started:begin@9", "started:end@16"}},
+        // 10/60 + 0.125 s is frame 17.5; counted from frame 8.5 it would have been frame 16.
+        ClockCase{"NotAcrossAFrame", &FrameBetween, {"first@9", "second@18"}}),
+    [](const auto& info) { return std::string(info.param.name); });

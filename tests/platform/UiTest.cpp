@@ -124,7 +124,7 @@ TEST_P(ButtonClickTest, RaisesOnlyWhenUsable) {
     GameObject& menu = engine.CreateObject("menu");
     Button& button = engine.CreateObject("start", &menu).AddComponent<Button>();
     int clicks = 0;
-    button.onClick.Bind([&clicks] { ++clicks; });
+    const Subscription listening = button.onClick.Bind([&clicks] { ++clicks; });
     button.interactable = c.interactable;
     menu.SetActive(c.parentActive);
     button.Click();
@@ -143,7 +143,7 @@ TEST(ButtonTest, CopyKeepsSettingsAndBindings) {
     Button& original = templ.AddComponent<Button>();
     original.interactable = false;
     int clicks = 0;
-    original.onClick.Bind([&clicks] { ++clicks; });
+    const Subscription listening = original.onClick.Bind([&clicks] { ++clicks; });
     Button& copy = engine.Instantiate(original, Vector3{0.0f}, glm::quat{1, 0, 0, 0});
     EXPECT_FALSE(copy.interactable);
     copy.Click();

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "board/GameController.h"
-#include "board/LevelManager.h"
-#include "board/Tutorial.h"
 #include "devices/headless/RecordingAudio.h"
 #include "input/SwipeControl.h"
 #include "pieces/Block.h"
 #include "pieces/ConstBlock.h"
 #include "pieces/Gem.h"
 #include "pieces/Item.h"
+#include "pieces/LevelManager.h"
 #include "pieces/MainCharacter.h"
 #include "platform/AudioSource.h"
 #include "platform/Button.h"
@@ -29,18 +28,18 @@
 #include "scenes/PlaySceneData.h"
 #include "screens/ContinueMenu.h"
 #include "screens/PlayScene.h"
+#include "screens/Score.h"
 #include "screens/ScreenTestKit.h"
 #include "screens/StartGameButton.h"
 #include "services/Admob.h"
-#include "services/ResetGameState.h"
 #include "services/SFX.h"
+#include "services/Tutorial.h"
 
 namespace {
 
 class GameScenesTest : public ::testing::Test {
 protected:
     GameScenesTest() {
-        ResetGameState();
         engine.SetAudioDevice(&audio);
         RegisterGameScenes(engine);
         // Count the loads of each scene.
@@ -53,7 +52,6 @@ protected:
             PlaySceneData::Build(e);
         });
     }
-    ~GameScenesTest() override { ResetGameState(); }
 
     float CameraHeight() { return Camera::main(engine)->transform().position().y; }
     GameController* Controller() { return engine.FindObjectOfType<GameController>(); }
@@ -137,20 +135,23 @@ TEST_F(GameScenesTest, ThePlaySceneWiresTheSwipesAndPanels) {
     EXPECT_EQ(swipe->onSwipeBegin.Count(), 2u);
     EXPECT_EQ(swipe->onSwipeEnd.Count(), 2u);
     GameController* controller = Controller();
-    EXPECT_NE(controller->gameOver.Get(), nullptr);
-    EXPECT_NE(controller->scoreUI.Get(), nullptr);
-    ASSERT_NE(controller->continueMenu.Get(), nullptr);
+    EXPECT_EQ(controller->scoreUI.Get(), static_cast<ScoreCounter*>(engine.FindObjectOfType<Score>()));
+    EXPECT_EQ(controller->onGameOver.Count(), 2u);  // the score's post, the caption
+    EXPECT_EQ(controller->onContinueOffer.Count(), 1u);
+    EXPECT_EQ(controller->onContinueClosed.Count(), 1u);
+    ContinueMenu* offer = engine.FindObjectOfType<ContinueMenu>();
+    ASSERT_NE(offer, nullptr);
     StepFrames(engine, 1);
     // The offer started (and subscribed) before the controller hid it.
-    EXPECT_FALSE(controller->continueMenu->gameObject().activeSelf());
-    EXPECT_EQ(controller->continueMenu->oncomplete.Count(), 1u);
-    EXPECT_EQ(Admob::Instance()->OnVideoCompleted.Count(), 1u);
-    EXPECT_NE(SFX::Instance()->sfxGo, nullptr);
+    EXPECT_FALSE(offer->gameObject().activeSelf());
+    EXPECT_EQ(offer->oncomplete.Count(), 1u);
+    EXPECT_EQ(Admob::Instance(engine)->OnVideoCompleted.Count(), 1u);
+    EXPECT_NE(SFX::Instance(engine)->sfxGo, nullptr);
 }
 
 TEST_F(GameScenesTest, TheMenuRisesThenDemonstratesAndTheStartButtonLoadsPlayOnce) {
     engine.LoadSceneNow(MainMenuScene::kPath);
-    EXPECT_TRUE(Tutorial::isTuto);
+    EXPECT_TRUE(Tutorial::isTuto(engine));
     StepFrames(engine, 1);
     EXPECT_LT(CameraHeight(), -17.0f);
     GameController* menuBoard = Controller();
@@ -160,14 +161,14 @@ TEST_F(GameScenesTest, TheMenuRisesThenDemonstratesAndTheStartButtonLoadsPlayOnc
     EXPECT_FLOAT_EQ(CameraHeight(), GameScenes::kCameraHeight);
 
     StepFrames(engine, 30);
-    LevelManager::SetCurrentLevelIndex(3);
+    LevelManager::SetCurrentLevelIndex(engine, 3);
     const double pressed = engine.time().timePrecise();
     StartButton().Click();
     StartButton().Click();  // the first disabled it
     const double loaded = StepUntil(engine, [&] { return engine.ActiveScene() == PlaySceneData::kPath; });
     EXPECT_NEAR(loaded - pressed, 28.0 / 25.0, 3 * kFrame);
-    EXPECT_FALSE(Tutorial::isTuto);
-    EXPECT_EQ(LevelManager::CurrentLevelIndex(), 0);
+    EXPECT_FALSE(Tutorial::isTuto(engine));
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(engine), 0);
     StepFrames(engine, 120);
     EXPECT_EQ(playLoads, 1);
 }
@@ -201,7 +202,7 @@ TEST_F(GameScenesTest, AReturnDuringTheDescentLoadsTheMenuOnceAndNeverStartsTheG
     engine.LoadSceneNow(PlaySceneData::kPath);
     StepFrames(engine, 30);
     PlayScene* flow = engine.FindObjectOfType<PlayScene>();
-    LevelManager::SetCurrentLevelIndex(2);
+    LevelManager::SetCurrentLevelIndex(engine, 2);
     flow->ToMainMenu();
     flow->ToMainMenu();
     flow->ToMainMenuAndShowAd();
@@ -212,7 +213,7 @@ TEST_F(GameScenesTest, AReturnDuringTheDescentLoadsTheMenuOnceAndNeverStartsTheG
     }, 600);
     ASSERT_GE(loaded, 0.0);
     EXPECT_FALSE(blockSeen);
-    EXPECT_EQ(LevelManager::CurrentLevelIndex(), 0);
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(engine), 0);
     StepFrames(engine, 120);
     EXPECT_EQ(menuLoads, 1);
 }

@@ -10,7 +10,6 @@
 #include "platform/Text.h"
 #include "screens/ScreenTestKit.h"
 #include "services/Admob.h"
-#include "services/ResetGameState.h"
 #include "services/SFX.h"
 #include "support/FakeAdClient.h"
 
@@ -19,7 +18,6 @@ namespace {
 class ContinueMenuTest : public ::testing::Test {
 protected:
     ContinueMenuTest() {
-        ResetGameState();
         engine.SetAudioDevice(&audio);
         engine.SetAdClient(&ads);
         engine.RegisterScene("Scenes/Offer", [this](Engine& e) {
@@ -41,9 +39,9 @@ protected:
         menu->Hide();
         // The panel counted during that first frame, before the hide; ticks count from here.
         ticksBefore = Ticks();
-        menu->oncomplete.Bind([this](bool complete) { outcomes.push_back(complete); });
+        listening = menu->oncomplete.Bind([this](bool complete) { outcomes.push_back(complete); });
     }
-    ~ContinueMenuTest() override { ResetGameState(); }
+    Subscription listening;
 
     int Ticks() const {
         int n = 0;
@@ -117,11 +115,11 @@ TEST_F(ContinueMenuTest, ARewardStopsTheCountAndSwapsTheButtons) {
     menu->Show();
     StepFrames(engine, 10);
     RewardEvent notRewarded;
-    menu->OnVideoCompleted(nullptr, notRewarded);
+    menu->OnVideoCompleted(*Admob::Instance(engine), notRewarded);
     EXPECT_FALSE(menu->viewed);
     RewardEvent rewarded;
     rewarded.IsRewarded = true;
-    menu->OnVideoCompleted(nullptr, rewarded);
+    menu->OnVideoCompleted(*Admob::Instance(engine), rewarded);
     EXPECT_TRUE(menu->viewed);
     EXPECT_FALSE(text->enabled);
     EXPECT_FALSE(menu->continueButton->activeSelf());

@@ -10,7 +10,6 @@
 #include "platform/Engine.h"
 #include "platform/Text.h"
 #include "screens/ScreenTestKit.h"
-#include "services/ResetGameState.h"
 #include "services/SFX.h"
 
 namespace {
@@ -18,7 +17,6 @@ namespace {
 class CountDownTest : public ::testing::Test {
 protected:
     CountDownTest() {
-        ResetGameState();
         engine.SetAudioDevice(&audio);
         engine.RegisterScene("Scenes/Count", [this](Engine& e) {
             GameObject& sound = e.CreateObject("SFX");
@@ -36,10 +34,10 @@ protected:
             countDown->swipeControl = Ref<SwipeControl>(swipe);
         });
         engine.LoadSceneNow("Scenes/Count");
-        countDown->onDone.Bind([this] { doneAt.push_back(engine.time().timePrecise()); });
-        swipe->onSwipe.Bind([this](SwipeDirection) { swipes.push_back(engine.time().timePrecise()); });
+        listenDone = countDown->onDone.Bind([this] { doneAt.push_back(engine.time().timePrecise()); });
+        listenSwipe = swipe->onSwipe.Bind([this](SwipeDirection) { swipes.push_back(engine.time().timePrecise()); });
     }
-    ~CountDownTest() override { ResetGameState(); }
+    Subscription listenDone, listenSwipe;
 
     RecordingAudio audio;
     Engine engine;
@@ -63,15 +61,13 @@ TEST_F(CountDownTest, FiguresSoundsAndTheEndFollowTheTimeline) {
     EXPECT_FALSE(text->enabled);
 
     std::size_t heard = 0;
-    int index = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.shown);
         const double at = StepUntil(engine, [&] { return text->enabled && text->text() == step.shown; });
         ASSERT_GE(at, 0.0);
-        EXPECT_GE(at, step.at - 1e-9);
-        // Each step begins when the routine is resumed: a frame or so later per step.
-        EXPECT_LE(at, step.at + (index + 2) * kFrame);
-        ++index;
+        // The count starts in frame 1 and keeps to the clock: every figure comes exactly a
+        // whole number of seconds after that, not a frame later per figure.
+        EXPECT_NEAR(at, step.at + kFrame, 1e-9);
         // The sound starts with the figure, and the pop-in starts over from nothing.
         ASSERT_EQ(audio.ClipNames().size(), heard + 1);
         EXPECT_EQ(audio.ClipNames().back(), step.sound);
@@ -85,8 +81,7 @@ TEST_F(CountDownTest, FiguresSoundsAndTheEndFollowTheTimeline) {
     }
 
     const double end = StepUntil(engine, [&] { return swipe->enable; });
-    EXPECT_GE(end, 5.0 - 1e-9);
-    EXPECT_LE(end, 5.0 + 7 * kFrame);
+    EXPECT_NEAR(end, 5.0 + kFrame, 1e-9);
     EXPECT_FALSE(text->enabled);
     ASSERT_EQ(doneAt.size(), 1u);
     EXPECT_DOUBLE_EQ(doneAt[0], end);

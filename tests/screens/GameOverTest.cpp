@@ -9,7 +9,6 @@
 #include "platform/Text.h"
 #include "screens/PlayScene.h"
 #include "screens/ScreenTestKit.h"
-#include "services/ResetGameState.h"
 
 namespace {
 
@@ -17,7 +16,6 @@ namespace {
 class GameOverTest : public ::testing::Test {
 protected:
     GameOverTest() {
-        ResetGameState();
         engine.SetAudioDevice(&audio);
         engine.RegisterScene("Scenes/MainMenu", [](Engine& e) { e.CreateObject("Menu"); });
         engine.RegisterScene("Scenes/End", [this](Engine& e) {
@@ -38,7 +36,6 @@ protected:
         // Let the camera come down (1.28 s) before the game ends.
         StepUntil(engine, [&] { return engine.time().timePrecise() >= 2.0; });
     }
-    ~GameOverTest() override { ResetGameState(); }
 
     RecordingAudio audio;
     Engine engine;

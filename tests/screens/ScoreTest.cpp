@@ -16,7 +16,6 @@
 #include "screens/GemUI.h"
 #include "screens/ScreenTestKit.h"
 #include "services/GameCenter.h"
-#include "services/ResetGameState.h"
 #include "services/SaveGame.h"
 #include "support/FakeGamesService.h"
 
@@ -52,8 +51,6 @@ TEST(ScoreCounterTest, ClosesTheFrameTimesShareOfTheGapAndAtLeastOne) {
 class ScoreTest : public ::testing::Test {
 protected:
     ScoreTest() {
-        ResetGameState();
-        SaveGame::ResetForTests();
         engine.SetGamesService(&games);
         games.signedIn = true;
         tracePath = engine.DataDir() / "trace.jsonl";
@@ -68,7 +65,6 @@ protected:
     ~ScoreTest() override {
         engine.SetTrace(nullptr);
         trace.Close();
-        SaveGame::ResetForTests();
     }
 
     std::vector<nlohmann::json> Events(const std::string& name) {
@@ -127,14 +123,14 @@ TEST_P(ScorePostTest, RewritesTheBestOnlyWhenHigherAndPostsTheGamesScore) {
     const PostCase& c = GetParam();
     engine.settings().SetInt("bestscore", c.storedBest);
     StepFrames(engine, 1);
-    ASSERT_EQ(SaveGame::BestScore(), c.storedBest);
+    ASSERT_EQ(SaveGame::BestScore(engine), c.storedBest);
     engine.settings().SetInt("bestscore", -7);
 
     score->SetValue(c.score);
     score->Post();
 
     const int best = c.rewrites ? c.score : c.storedBest;
-    EXPECT_EQ(SaveGame::BestScore(), best);
+    EXPECT_EQ(SaveGame::BestScore(engine), best);
     EXPECT_EQ(engine.settings().GetInt("bestscore", 0), c.rewrites ? c.score : -7);
     EXPECT_EQ(games.reported, (std::vector<std::int64_t>{c.score}));
     const auto posts = Events("post");
@@ -160,16 +156,16 @@ TEST_F(ScoreTest, BestScoreLabelShowsTheStoredBestOnceAtStart) {
     o.AddComponent<BestScore>();
     StepFrames(engine, 1);
     EXPECT_EQ(label.text(), "4321");
-    SaveGame::SetBestScore(5000);
+    SaveGame::SetBestScore(engine, 5000);
     StepFrames(engine, 3);
     EXPECT_EQ(label.text(), "4321");  // not refreshed
 }
 
 TEST_F(ScoreTest, GemCounterReloadsTheBestAtStartAndRunsUpToTheGemCount) {
     engine.settings().SetInt("bestscore", 77);
-    ASSERT_EQ(SaveGame::BestScore(), 77);
+    ASSERT_EQ(SaveGame::BestScore(engine), 77);
     engine.settings().SetInt("bestscore", 99);  // behind SaveGame's back
-    SaveGame::SetGem(3);
+    SaveGame::SetGem(engine, 3);
     GameObject& o = engine.CreateObject("Gems");
     GemUI& gems = o.AddComponent<GemUI>();
     gems.text = Ref<Text>(&o.AddComponent<Text>(""));
@@ -179,9 +175,9 @@ TEST_F(ScoreTest, GemCounterReloadsTheBestAtStartAndRunsUpToTheGemCount) {
         shown.push_back(gems.text->text());
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"1", "2", "3", "3"}));
-    EXPECT_EQ(SaveGame::BestScore(), 99);  // its start ran Init again
+    EXPECT_EQ(SaveGame::BestScore(engine), 99);  // its start ran Init again
     // The count is read afresh every frame.
-    SaveGame::SetGem(SaveGame::Gem() + 10);
+    SaveGame::SetGem(engine, SaveGame::Gem(engine) + 10);
     StepFrames(engine, 1, 1.0);
     EXPECT_EQ(gems.text->text(), "13");
 }

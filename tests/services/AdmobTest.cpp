@@ -7,7 +7,6 @@
 
 #include "devices/local/DesktopAppServices.h"
 #include "platform/Engine.h"
-#include "services/ResetGameState.h"
 #include "support/FakeAdClient.h"
 #include "support/Recorder.h"
 
@@ -19,7 +18,6 @@ constexpr double kFrame = 1.0 / 60.0;
 class AdmobTest : public ::testing::Test {
 protected:
     AdmobTest() {
-        ResetGameState();
         engine.SetAdClient(&ads);
         engine.SetAppServices(&app);
         app.OverrideReachability(2);
@@ -28,7 +26,6 @@ protected:
         engine.RegisterScene("Scenes/NoBanner", [](Engine& e) { e.CreateObject("Admob").AddComponent<Admob>(); });
         engine.RegisterScene("Scenes/Empty", [](Engine&) {});
     }
-    ~AdmobTest() override { ResetGameState(); }
 
     // Steps until `done` holds after a frame; returns the real time then (-1: never).
     template <class F>
@@ -43,7 +40,7 @@ protected:
     Admob& Live() {
         engine.LoadSceneNow("Scenes/NoBanner");
         StepFrames(engine, 1);
-        return *Admob::Instance();
+        return *Admob::Instance(engine);
     }
 
     FakeAdClient ads;
@@ -92,7 +89,7 @@ TEST_F(AdmobTest, ABannerIsMadeOnceAtTheBottomAndEveryRequestNamesTheTestDevices
     const std::vector<std::string> devices(Admob::kTestDevices.begin(), Admob::kTestDevices.end());
     ASSERT_EQ(banner.loads.size(), 1u);
     EXPECT_EQ(banner.loads[0], devices);
-    Admob::Instance()->ShowBanner();
+    Admob::Instance(engine)->ShowBanner();
     EXPECT_EQ(ads.banners.size(), 1u);
     EXPECT_EQ(banner.loads.size(), 1u);
 }
@@ -126,9 +123,10 @@ TEST_P(AdmobInterstitialTest, AFreshOneFollowsNoEarlierThanThreeSeconds) {
     EXPECT_TRUE(first.destroyed);
     const double madeAt = StepUntil([&] { return ads.interstitials.size() == 2; });
     const double loadedAt = StepUntil([&] { return ads.LastInterstitial()->loads == 1; });
-    EXPECT_GE(madeAt - at, 1.0 - 1e-6);
-    EXPECT_GE(loadedAt - at, 3.0 - 1e-6);
-    EXPECT_LE(loadedAt - at, 3.0 + 4 * kFrame);
+    // Two waits of real time, one after the other, each in a routine of its own: the request
+    // follows each at once, in the frame its wait ends.
+    EXPECT_NEAR(madeAt - at, 1.0, 1e-6);
+    EXPECT_NEAR(loadedAt - at, 3.0, 1e-6);
     EXPECT_EQ(ads.InterstitialLoads(), 2);
 }
 
@@ -138,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(ClosedOrFailed, AdmobInterstitialTest, ::testing::Value
 TEST_F(AdmobTest, ShowVideoNotReadyReachesTheListenerOnceOneFrameLater) {
     Admob& admob = Live();
     std::vector<RewardEvent> got;
-    std::vector<Component*> senders;
-    admob.OnVideoCompleted.Bind([&](Component* sender, const RewardEvent& e) {
-        senders.push_back(sender);
+    std::vector<Admob*> senders;
+    const Subscription listening = admob.OnVideoCompleted.Bind([&](Admob& sender, const RewardEvent& e) {
+        senders.push_back(&sender);
         got.push_back(e);
     });
     log.Clear();
@@ -177,9 +175,10 @@ TEST_F(AdmobTest, ARewardArrivesAFrameLaterTheCloseAtOnceAndEachLoadsTheNextVide
     ASSERT_TRUE(admob.IsVideoLoaded());
 
     std::vector<RewardEvent> completed;
-    std::vector<const void*> closedBy;
-    admob.OnVideoCompleted.Bind([&](Component*, const RewardEvent& e) { completed.push_back(e); });
-    admob.OnVideoClose.Bind([&](const void* sender, const EventArgs&) { closedBy.push_back(sender); });
+    std::vector<const RewardBasedVideoAd*> closedBy;
+    const Subscription completions =
+        admob.OnVideoCompleted.Bind([&](Admob&, const RewardEvent& e) { completed.push_back(e); });
+    const Subscription closes = admob.OnVideoClose.Bind([&](RewardBasedVideoAd& sender) { closedBy.push_back(&sender); });
     admob.ShowVideo();
     EXPECT_EQ(ads.video.shows, 1);
 
@@ -187,7 +186,7 @@ TEST_F(AdmobTest, ARewardArrivesAFrameLaterTheCloseAtOnceAndEachLoadsTheNextVide
     ads.RewardVideo("coins", 2.5);
     EXPECT_TRUE(completed.empty());
     ads.CloseVideo();
-    EXPECT_EQ(closedBy, std::vector<const void*>{&ads.video});  // at once, with the network's sender
+    EXPECT_EQ(closedBy, std::vector<const RewardBasedVideoAd*>{&ads.video});  // at once, with the network's sender
     EXPECT_TRUE(completed.empty());
     StepFrames(engine, 1);
     ASSERT_EQ(completed.size(), 1u);
@@ -235,9 +234,9 @@ TEST_F(AdmobTest, FailuresReloadQuietlyAndLeavingTheAppIsOnlyLogged) {
 TEST_F(AdmobTest, ADuplicateAppliesItsBannerAndGoesWhileTheLiveOneKeepsItsListeners) {
     engine.LoadSceneNow("Scenes/WithBanner");
     StepFrames(engine, 1);
-    Admob* live = Admob::Instance();
+    Admob* live = Admob::Instance(engine);
     int completions = 0;
-    live->OnVideoCompleted.Bind([&](Component*, const RewardEvent&) { ++completions; });
+    const Subscription listening = live->OnVideoCompleted.Bind([&](Admob&, const RewardEvent&) { ++completions; });
     ASSERT_EQ(ads.banners.size(), 1u);
     EXPECT_TRUE(ads.banners[0]->visible);
     EXPECT_EQ(ads.video.Subscribers(), 4u);
@@ -249,7 +248,7 @@ TEST_F(AdmobTest, ADuplicateAppliesItsBannerAndGoesWhileTheLiveOneKeepsItsListen
     EXPECT_FALSE(ads.banners[0]->destroyed);
     EXPECT_EQ(ads.banners.size(), 1u);
     EXPECT_EQ(engine.FindObjectsOfType<Admob>(), std::vector<Admob*>{live});
-    EXPECT_EQ(Admob::Instance(), live);
+    EXPECT_EQ(Admob::Instance(engine), live);
     EXPECT_EQ(ads.video.Subscribers(), 4u);  // registered once, and the duplicate's end kept them
     EXPECT_EQ(ads.interstitials.size(), 0u);
 
@@ -265,7 +264,7 @@ TEST_F(AdmobTest, ADuplicateAppliesItsBannerAndGoesWhileTheLiveOneKeepsItsListen
 TEST_F(AdmobTest, TearingDownTheLiveOneReleasesTheAdsAndStopsItsRoutines) {
     engine.LoadSceneNow("Scenes/WithBanner");
     StepUntil([&] { return ads.InterstitialLoads() == 1; });
-    Admob* live = Admob::Instance();
+    Admob* live = Admob::Instance(engine);
     engine.DestroyImmediate(live->gameObject());
     EXPECT_TRUE(ads.banners[0]->destroyed);
     EXPECT_TRUE(ads.LastInterstitial()->destroyed);
@@ -276,6 +275,27 @@ TEST_F(AdmobTest, TearingDownTheLiveOneReleasesTheAdsAndStopsItsRoutines) {
     StepFrames(engine, 300);
     EXPECT_EQ(ads.interstitials.size(), 1u);
     EXPECT_EQ(ads.video.loads.size(), 1u);
+}
+
+// The shared ad objects belong to one game: a second engine asks its own client for its own
+// banner, and hiding one game's banner leaves the other's up.
+TEST_F(AdmobTest, EachEngineHasItsOwnAdObjects) {
+    FakeAdClient otherAds;
+    Engine other;
+    other.SetAdClient(&otherAds);
+    other.SetAppServices(&app);
+    other.RegisterScene("Scenes/WithBanner",
+                        [](Engine& e) { e.CreateObject("Admob").AddComponent<Admob>().isShowBanner = true; });
+    engine.LoadSceneNow("Scenes/WithBanner");
+    other.LoadSceneNow("Scenes/WithBanner");
+    StepFrames(engine, 1);
+    StepFrames(other, 1);
+    ASSERT_EQ(ads.banners.size(), 1u);
+    ASSERT_EQ(otherAds.banners.size(), 1u);
+    Admob::Instance(engine)->HideBanner();
+    EXPECT_FALSE(ads.banners[0]->visible);
+    EXPECT_TRUE(otherAds.banners[0]->visible);
+    EXPECT_EQ(otherAds.banners[0]->hides, 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Waiter>(*this); }
     std::int64_t endedAt = -1;
     Routine Wait(float delay) {
-        co_await CoroutineUtilities::WaitForRealTime(delay);
+        co_await CoroutineUtilities::WaitForRealTime(engine().time(), delay);
         endedAt = engine().time().frameCount();
     }
 };
@@ -35,7 +35,7 @@ TEST_P(WaitForRealTimeTest, EndsInTheFirstFrameAtWhichTheDelayHasPassed) {
     engine.time().SetTimeScale(c.timeScale);
     const std::int64_t start = engine.time().frameCount();
     // Started on its own, the routine's handle is empty exactly when it ended without waiting.
-    const RoutineHandle handle = waiter.StartRoutine(CoroutineUtilities::WaitForRealTime(c.delay));
+    const RoutineHandle handle = waiter.StartRoutine(CoroutineUtilities::WaitForRealTime(engine.time(), c.delay));
     EXPECT_EQ(static_cast<bool>(handle), c.framesToEnd > 0);
     if (c.framesToEnd == 0) return;
     StepFrames(engine, c.framesToEnd - 1);

@@ -37,7 +37,6 @@ class GameCenterTest : public ::testing::Test {
 protected:
     GameCenterTest() {
         Log::SetQuiet(true);
-        ServiceSettings::ResetForTests();
         unsetenv(ServiceSettings::kLeaderboardIdVariable);
         unsetenv(ServiceSettings::kStoreUrlVariable);
         engine.SetGamesService(&games);
@@ -240,7 +239,6 @@ TEST_F(GameCenterTest, RateGameOpensTheStorePageOfThisApplication) {
     GameCenter& center = Create();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
-        ServiceSettings::ResetForTests();
         if (c.storeUrl)
             setenv(ServiceSettings::kStoreUrlVariable, c.storeUrl, 1);
         else

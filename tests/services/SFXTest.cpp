@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "board/Tutorial.h"
 #include "devices/headless/RecordingAudio.h"
 #include "platform/Engine.h"
-#include "services/ResetGameState.h"
+#include "services/Tutorial.h"
 #include "support/Recorder.h"
 
 namespace {
@@ -17,7 +16,6 @@ namespace {
 class SFXTest : public ::testing::Test {
 protected:
     SFXTest() {
-        ResetGameState();
         engine.SetAudioDevice(&audio);
         engine.RegisterScene("Scenes/Sound", [this](Engine& e) {
             GameObject& o = e.CreateObject("SFX");
@@ -32,7 +30,6 @@ protected:
         engine.LoadSceneNow("Scenes/Sound");
         StepFrames(engine, 1);
     }
-    ~SFXTest() override { ResetGameState(); }
 
     void PlayAll() {
         for (auto effect : {&SFX::Move, &SFX::Pop, &SFX::Score, &SFX::One, &SFX::Two, &SFX::Three, &SFX::Go,
@@ -53,7 +50,7 @@ TEST_F(SFXTest, EveryEffectPlaysItsClipOnTheOneSource) {
 }
 
 TEST_F(SFXTest, TheTutorialSilencesOnlyThePlayEffects) {
-    Tutorial::isTuto = true;
+    Tutorial::isTuto(engine) = true;
     PlayAll();
     EXPECT_EQ(audio.ClipNames(), (std::vector<std::string>{"one", "two", "three", "go", "gameover"}));
 }
@@ -75,11 +72,10 @@ TEST_F(SFXTest, LoadPreparesAllTenClipsAndPlaysNothing) {
 }
 
 TEST(SFXOnDemandTest, ABareSFXMadeByInstanceHasASourceAndStaysSilent) {
-    ResetGameState();
     RecordingAudio audio;
     Engine engine;
     engine.SetAudioDevice(&audio);
-    SFX* sfx = SFX::Instance();
+    SFX* sfx = SFX::Instance(engine);
     ASSERT_NE(sfx, nullptr);
     EXPECT_NE(sfx->gameObject().GetComponent<AudioSource>(), nullptr);
     sfx->Load();  // empty fields are skipped
@@ -87,7 +83,6 @@ TEST(SFXOnDemandTest, ABareSFXMadeByInstanceHasASourceAndStaysSilent) {
     StepFrames(engine, 1);
     sfx->Move();
     EXPECT_TRUE(audio.Plays().empty());
-    ResetGameState();
 }
 
 }  // namespace

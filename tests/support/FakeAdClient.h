@@ -91,10 +91,10 @@ public:
     }
 
     // Notifications. The fake keeps its objects alive, so a handler may let go of its own.
-    void CloseInterstitial(Interstitial& ad) { ad.OnAdClosed.Raise(&ad, EventArgs{}); }
-    void FailInterstitial(Interstitial& ad) { ad.OnAdFailedToLoad.Raise(&ad, AdErrorEventArgs("No fill")); }
-    void FailVideo() { video.OnAdFailedToLoad.Raise(&video, AdErrorEventArgs("No fill")); }
-    void RewardVideo(const std::string& type, double amount) { video.OnAdRewarded.Raise(&video, AdReward(type, amount)); }
-    void CloseVideo() { video.OnAdClosed.Raise(&video, EventArgs{}); }
-    void LeaveFromVideo() { video.OnAdLeftApplication.Raise(&video, EventArgs{}); }
+    void CloseInterstitial(Interstitial& ad) { ad.OnAdClosed.Raise(ad); }
+    void FailInterstitial(Interstitial& ad) { ad.OnAdFailedToLoad.Raise(ad, AdErrorEventArgs{"No fill"}); }
+    void FailVideo() { video.OnAdFailedToLoad.Raise(video, AdErrorEventArgs{"No fill"}); }
+    void RewardVideo(const std::string& type, double amount) { video.OnAdRewarded.Raise(video, AdReward{type, amount}); }
+    void CloseVideo() { video.OnAdClosed.Raise(video); }
+    void LeaveFromVideo() { video.OnAdLeftApplication.Raise(video); }
 };

@@ -109,7 +109,7 @@ public:
         if (!card) return;
         state_ = State::Showing;
         card_ = Ref<HouseAdsCard>(card);
-        card->onClose.Bind([weak = weak_from_this()] {
+        cardClosed_ = card->onClose.Bind([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->Closed();
         });
     }
@@ -127,13 +127,14 @@ private:
         client_.RemoveCard(card_.Get());
         client_.Post([weak = weak_from_this()] {
             auto self = weak.lock();
-            if (self && self->state_ != State::Destroyed) self->OnAdClosed.Raise(self.get(), EventArgs{});
+            if (self && self->state_ != State::Destroyed) self->OnAdClosed.Raise(*self);
         });
     }
 
     HouseAds& client_;
     State state_ = State::New;
     Ref<HouseAdsCard> card_;
+    Subscription cardClosed_;
 };
 
 // ---- rewarded video -----------------------------------------------------------------------
@@ -159,10 +160,10 @@ public:
         if (!card) return;
         state_ = State::Showing;
         card_ = Ref<HouseAdsCard>(card);
-        card->onWatched.Bind([weak = weak_from_this()] {
+        cardWatched_ = card->onWatched.Bind([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->Finish(true);
         });
-        card->onClose.Bind([weak = weak_from_this()] {
+        cardClosed_ = card->onClose.Bind([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->Finish(false);
         });
     }
@@ -178,16 +179,18 @@ private:
         if (rewarded)
             client_.Post([weak] {
                 if (auto self = weak.lock())
-                    self->OnAdRewarded.Raise(self.get(), AdReward(std::string(kRewardType), kRewardAmount));
+                    self->OnAdRewarded.Raise(*self, AdReward{std::string(kRewardType), kRewardAmount});
             });
         client_.Post([weak] {
-            if (auto self = weak.lock()) self->OnAdClosed.Raise(self.get(), EventArgs{});
+            if (auto self = weak.lock()) self->OnAdClosed.Raise(*self);
         });
     }
 
     HouseAds& client_;
     State state_ = State::Idle;
     Ref<HouseAdsCard> card_;
+    Subscription cardWatched_;
+    Subscription cardClosed_;
 };
 
 // ---- client -------------------------------------------------------------------------------

@@ -76,7 +76,7 @@ HouseAdsCard& HouseAdsCard::Build(Engine& engine, Kind kind, double closeAfter, 
     Text& closeText = close.AddComponent<Text>("CLOSE", 34.0f);
     closeText.color = Color{0.12f, 0.12f, 0.18f, 1.0f};
     closeText.SetBold(true);
-    close.AddComponent<Button>().onClick.Bind(&card, &HouseAdsCard::Close);
+    card.Bind(close.AddComponent<Button>().onClick, &HouseAdsCard::Close);
     close.SetActive(card.CloseAvailable());
     card.closeButton_ = Ref<GameObject>(&close);
 

@@ -17,6 +17,7 @@
 #include "platform/Light.h"
 #include "platform/Log.h"
 #include "platform/Material.h"
+#include "platform/MathUtil.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Text.h"
@@ -304,15 +305,7 @@ GLuint Link(const char* vertex, const char* fragment, const char* preamble = "")
 
 glm::vec4 Vec(Color c) { return {c.r, c.g, c.b, c.a}; }
 
-std::uint32_t Mix(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
-float Unit(std::uint32_t x) { return static_cast<float>(Mix(x) >> 8) / 16777216.0f; }
+float Unit(std::uint32_t x) { return static_cast<float>(Mathf::MixBits(x) >> 8) / 16777216.0f; }
 
 // The UIRect that places a UI element: its own object's, else the nearest parent's.
 const UIRect* PlacingRect(const GameObject& object) {

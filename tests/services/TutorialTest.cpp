@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "board/Tutorial.h"
 #include "platform/Engine.h"
+#include "services/Tutorial.h"
 #include "support/Recorder.h"
 
 namespace {
@@ -14,14 +14,11 @@ class FlagProbe : public Component {
 public:
     std::vector<bool>* seen = nullptr;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<FlagProbe>(*this); }
-    void Start() override { seen->push_back(Tutorial::isTuto); }
+    void Start() override { seen->push_back(Tutorial::isTuto(engine())); }
 };
 
 class TutorialTest : public ::testing::Test {
 protected:
-    void SetUp() override { Tutorial::ResetForTests(); }
-    void TearDown() override { Tutorial::ResetForTests(); }
-
     // A scene whose first object starts before the Tutorial object exists in creation order.
     void Register(const char* path, bool demonstration) {
         engine.RegisterScene(path, [this, demonstration](Engine& e) {
@@ -35,16 +32,16 @@ protected:
 };
 
 TEST_F(TutorialTest, SceneSetsTheFlagBeforeAnyComponentStarts) {
-    EXPECT_FALSE(Tutorial::isTuto);
+    EXPECT_FALSE(Tutorial::isTuto(engine));
     Register("Menu", true);
     Register("Other", false);
     engine.LoadSceneNow("Menu");
-    EXPECT_TRUE(Tutorial::isTuto);
+    EXPECT_TRUE(Tutorial::isTuto(engine));
     StepFrames(engine, 1);
     engine.LoadSceneNow("Other");
     StepFrames(engine, 1);
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(Tutorial::isTuto);
+    EXPECT_FALSE(Tutorial::isTuto(engine));
 }
 
 TEST_F(TutorialTest, SceneWithoutTutorialLeavesTheFlag) {
@@ -53,7 +50,7 @@ TEST_F(TutorialTest, SceneWithoutTutorialLeavesTheFlag) {
     engine.LoadSceneNow("Menu");
     engine.LoadSceneNow("Bare");
     StepFrames(engine, 1);
-    EXPECT_TRUE(Tutorial::isTuto);
+    EXPECT_TRUE(Tutorial::isTuto(engine));
 }
 
 }  // namespace

@@ -1,20 +1,18 @@
-// The level table and the current level, shared by the whole program.
+// The level table, and the current level of one running game (its engine).
 #include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "board/Level.h"
-#include "board/LevelManager.h"
+#include "pieces/Level.h"
+#include "pieces/LevelManager.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 
 class LevelManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::SetQuiet(true);
-        LevelManager::ResetForTests();
-    }
-    void TearDown() override { LevelManager::ResetForTests(); }
+    void SetUp() override { Log::SetQuiet(true); }
+    Engine engine;
 };
 
 TEST_F(LevelManagerTest, TableRows) {
@@ -47,27 +45,27 @@ TEST_F(LevelManagerTest, TableRows) {
 }
 
 TEST_F(LevelManagerTest, AssigningTheIndexSelectsTheRow) {
-    EXPECT_FALSE(LevelManager::HasCurrentLevel());
-    EXPECT_THROW(LevelManager::CurrentLevel(), std::logic_error);
-    EXPECT_EQ(LevelManager::CurrentLevelIndex(), 0);
+    EXPECT_FALSE(LevelManager::HasCurrentLevel(engine));
+    EXPECT_THROW(LevelManager::CurrentLevel(engine), std::logic_error);
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(engine), 0);
 
-    LevelManager::SetCurrentLevelIndex(0);
-    EXPECT_EQ(LevelManager::CurrentLevel().rate, 0.5f);
-    EXPECT_EQ(LevelManager::CurrentLevel().blockRate, 0.0f);
+    LevelManager::SetCurrentLevelIndex(engine, 0);
+    EXPECT_EQ(LevelManager::CurrentLevel(engine).rate, 0.5f);
+    EXPECT_EQ(LevelManager::CurrentLevel(engine).blockRate, 0.0f);
 
-    LevelManager::SetCurrentLevelIndex(1);
-    EXPECT_EQ(LevelManager::CurrentLevelIndex(), 1);
-    EXPECT_EQ(LevelManager::CurrentLevel().score, 25);
-    EXPECT_EQ(LevelManager::CurrentLevel().rate, 0.5f);
-    EXPECT_EQ(LevelManager::CurrentLevel().blockRate, 0.05f);
-    EXPECT_FALSE(LevelManager::AtLastLevel());
+    LevelManager::SetCurrentLevelIndex(engine, 1);
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(engine), 1);
+    EXPECT_EQ(LevelManager::CurrentLevel(engine).score, 25);
+    EXPECT_EQ(LevelManager::CurrentLevel(engine).rate, 0.5f);
+    EXPECT_EQ(LevelManager::CurrentLevel(engine).blockRate, 0.05f);
+    EXPECT_FALSE(LevelManager::AtLastLevel(engine));
 }
 
 // The top of the table: the index stays on the last row, a further step is refused with one
 // error line, and nothing announces a level beyond it.
 TEST_F(LevelManagerTest, IndexNeverLeavesTheTable) {
-    LevelManager::SetCurrentLevelIndex(32);
-    EXPECT_TRUE(LevelManager::AtLastLevel());
+    LevelManager::SetCurrentLevelIndex(engine, 32);
+    EXPECT_TRUE(LevelManager::AtLastLevel(engine));
     struct Bad {
         int value;
         const char* line;
@@ -75,12 +73,25 @@ TEST_F(LevelManagerTest, IndexNeverLeavesTheTable) {
     for (const Bad& c : {Bad{33, "LevelManager: there is no level 33; the level index stays 32"},
                          Bad{-1, "LevelManager: there is no level -1; the level index stays 32"}}) {
         LogCapture log;
-        LevelManager::SetCurrentLevelIndex(c.value);
-        EXPECT_EQ(LevelManager::CurrentLevelIndex(), 32);
-        EXPECT_EQ(LevelManager::CurrentLevel().score, 1150);
+        LevelManager::SetCurrentLevelIndex(engine, c.value);
+        EXPECT_EQ(LevelManager::CurrentLevelIndex(engine), 32);
+        EXPECT_EQ(LevelManager::CurrentLevel(engine).score, 1150);
         EXPECT_EQ(log.Lines(), (std::vector<LogLine>{{LogLevel::Error, c.line}}));
     }
-    LevelManager::SetCurrentLevelIndex(31);
-    EXPECT_FALSE(LevelManager::AtLastLevel());
-    EXPECT_EQ(LevelManager::CurrentLevel().score, 1100);
+    LevelManager::SetCurrentLevelIndex(engine, 31);
+    EXPECT_FALSE(LevelManager::AtLastLevel(engine));
+    EXPECT_EQ(LevelManager::CurrentLevel(engine).score, 1100);
+}
+
+// The current level belongs to its game: a second engine starts at its own first level, and
+// moving one on leaves the other where it was.
+TEST_F(LevelManagerTest, EachEngineHasItsOwnLevel) {
+    LevelManager::SetCurrentLevelIndex(engine, 7);
+    Engine other;
+    EXPECT_FALSE(LevelManager::HasCurrentLevel(other));
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(other), 0);
+    LevelManager::SetCurrentLevelIndex(other, 2);
+    EXPECT_EQ(LevelManager::CurrentLevelIndex(engine), 7);
+    EXPECT_EQ(LevelManager::CurrentLevel(engine).score, 180);
+    EXPECT_EQ(LevelManager::CurrentLevel(other).score, 50);
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/Level.h"
+#include "pieces/Level.h"
 
 namespace {
 struct BadLevel {

@@ -1,7 +1,8 @@
-#include "board/LevelManager.h"
+#include "pieces/LevelManager.h"
 
 #include <string>
 
+#include "platform/Engine.h"
 #include "platform/Log.h"
 
 const std::vector<Level>& LevelManager::levels() {
@@ -46,24 +47,26 @@ const std::vector<Level>& LevelManager::levels() {
     return table;
 }
 
-int LevelManager::CurrentLevelIndex() { return currentLevelIndex_; }
+int LevelManager::CurrentLevelIndex(Engine& engine) { return engine.State<Current>().currentLevelIndex_; }
 
-void LevelManager::SetCurrentLevelIndex(int value) {
+void LevelManager::SetCurrentLevelIndex(Engine& engine, int value) {
+    Current& current = engine.State<Current>();
     if (value < 0 || value > LastLevelIndex()) {
         Log::Error("LevelManager: there is no level " + std::to_string(value) + "; the level index stays " +
-                   std::to_string(currentLevelIndex_));
+                   std::to_string(current.currentLevelIndex_));
         return;
     }
-    currentLevelIndex_ = value;
-    currentLevel_.emplace(levels()[static_cast<std::size_t>(value)]);
+    current.currentLevelIndex_ = value;
+    current.currentLevel_.emplace(levels()[static_cast<std::size_t>(value)]);
 }
 
-const Level& LevelManager::CurrentLevel() {
-    if (!currentLevel_) throw std::logic_error("LevelManager: the current level is read before the index was assigned");
-    return *currentLevel_;
+const Level& LevelManager::CurrentLevel(Engine& engine) {
+    const Current& current = engine.State<Current>();
+    if (!current.currentLevel_)
+        throw std::logic_error("LevelManager: the current level is read before the index was assigned");
+    return *current.currentLevel_;
 }
 
-void LevelManager::ResetForTests() {
-    currentLevelIndex_ = 0;
-    currentLevel_.reset();
-}
+bool LevelManager::HasCurrentLevel(Engine& engine) { return engine.State<Current>().currentLevel_.has_value(); }
+
+LevelUpEvent& LevelManager::onLevelUp(Engine& engine) { return engine.State<Current>().onLevelUp; }

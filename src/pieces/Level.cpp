@@ -1,4 +1,4 @@
-#include "board/Level.h"
+#include "pieces/Level.h"
 
 #include <limits>
 

@@ -1,3 +1,0 @@
-#include "board/Tutorial.h"
-
-void Tutorial::Awake() { isTuto = isTutorial; }

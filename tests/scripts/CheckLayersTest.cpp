@@ -1,0 +1,75 @@
+// scripts/check-layers: the include graph between the folders of src/ points one way.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "support/RunShunt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Checked {
+    int exitCode = -1;
+    std::string out;
+};
+
+Checked CheckLayers(const fs::path& src) {
+    const std::string cmd = std::string(SHUNT_SOURCE_DIR) + "/scripts/check-layers " + src.string() + " 2>&1";
+    Checked r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+TEST(CheckLayersTest, TheGameItselfHasNoUpwardInclude) {
+    const Checked r = CheckLayers(fs::path(SHUNT_SOURCE_DIR) / "src");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("wrong way"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("board -> pieces"), std::string::npos) << r.out;  // it did read the tree
+}
+
+// A tree with one include of each wrong kind among allowed ones: each wrong one is named with
+// its file and line, the allowed ones are not, and the check fails.
+TEST(CheckLayersTest, NamesEveryIncludeThatPointsTheWrongWay) {
+    TempDir dir("layers");
+    const fs::path src = dir.path / "src";
+    for (const char* header : {"platform/P.h", "input/I.h", "services/S.h", "pieces/K.h", "board/B.h", "screens/C.h",
+                               "scenes/N.h", "app/A.h", "devices/sdl/W.h", "devices/local/L.h"})
+        Write(src / header, "#pragma once\n");
+    Write(src / "pieces/Up.cpp", "#include \"pieces/K.h\"\n#include \"services/S.h\"\n#include \"screens/C.h\"\n");
+    Write(src / "platform/Up.cpp", "#include <vector>\n#include \"board/B.h\"\n");
+    Write(src / "devices/sdl/Side.cpp", "#include \"platform/P.h\"\n#include \"devices/local/L.h\"\n");
+    Write(src / "board/Dev.cpp", "#include \"devices/sdl/W.h\"\n");
+    Write(src / "app/Fine.cpp", "#include \"devices/sdl/W.h\"\n#include \"scenes/N.h\"\n#include \"input/I.h\"\n");
+    Write(src / "main.cpp", "#include \"app/A.h\"\n#include \"devices/local/L.h\"\n");
+
+    const Checked r = CheckLayers(src);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    for (const char* wrong : {"pieces/Up.cpp:3 includes \"screens/C.h\"", "platform/Up.cpp:2 includes \"board/B.h\"",
+                              "devices/sdl/Side.cpp:2 includes \"devices/local/L.h\"",
+                              "board/Dev.cpp:1 includes \"devices/sdl/W.h\""})
+        EXPECT_NE(r.out.find(std::string("wrong way: ") + wrong), std::string::npos) << wrong << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Fine.cpp"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("main.cpp:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("pieces/Up.cpp:2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("app -> devices/sdl (1)"), std::string::npos) << r.out;
+}
+
+}  // namespace
