@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "pieces/CameraColor.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
@@ -82,11 +81,9 @@ std::string Show(Color c) {
 class ReadabilityTest : public ::testing::TestWithParam<std::string_view> {
 protected:
     void SetUp() override {
-        CameraColor::ResetForTests();
         RegisterGameScenes(engine_);
         engine_.LoadSceneNow(std::string(GetParam()));
     }
-    void TearDown() override { CameraColor::ResetForTests(); }
     Engine engine_;
 };
 

@@ -24,7 +24,6 @@
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlTestEnv.h"
 #include "devices/sdl/SdlWindow.h"
-#include "pieces/CameraColor.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "scenes/GameScenes.h"
@@ -54,8 +53,6 @@ struct Case {
 class Game {
 public:
     explicit Game(std::uint32_t seed) : services_(Options()), engine_(EngineOptions{.seed = seed, .dataDir = {}}), player_(seed) {
-        // The background's drift is shared by the whole program; each picture starts it afresh.
-        CameraColor::ResetForTests();
         services_.Attach(engine_, audio_);
         RegisterGameScenes(engine_);
     }
