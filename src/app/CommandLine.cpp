@@ -1,14 +1,49 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/Quote.h"
 
 #ifndef SHUNT_VERSION
 #error "SHUNT_VERSION comes from the build (the project's version)"
 #endif
+
+namespace {
+// CLI11's own range checks print the limits of a double in full (300 digits) and let NaN and
+// infinity through; these say what is wanted in words and quote what was given.
+CLI::Validator PositiveSeconds() {
+    return CLI::Validator(
+        [](std::string& in) -> std::string {
+            char* end = nullptr;
+            const double v = std::strtod(in.c_str(), &end);
+            if (in.empty() || end != in.c_str() + in.size() || !std::isfinite(v) || !(v > 0.0))
+                return "expected a finite number of seconds above 0, got " + Quote::Quoted(in);
+            return {};
+        },
+        "SECONDS");
+}
+
+CLI::Validator PositiveWholeNumber() {
+    return CLI::Validator(
+        [](std::string& in) -> std::string {
+            std::int64_t v = 0;
+            const auto [ptr, ec] = std::from_chars(in.data(), in.data() + in.size(), v);
+            if (in.empty() || ec != std::errc{} || ptr != in.data() + in.size() || v <= 0)
+                return "expected a whole number from 1 to 9223372036854775807, got " + Quote::Quoted(in);
+            return {};
+        },
+        "N");
+}
+
+CommandLineExit Refuse(const std::string& message) { return CommandLineExit{2, "shunt: " + message + " (see --help)\n"}; }
+}  // namespace
 
 std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char* const* argv) {
     RunOptions o;
@@ -20,8 +55,8 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     double seconds = 0;
     std::int64_t frames = 0;
     auto* secondsOpt =
-        app.add_option("--seconds", seconds, "Stop after this many seconds of game time")->check(CLI::PositiveNumber);
-    auto* framesOpt = app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+        app.add_option("--seconds", seconds, "Stop after this many seconds of game time")->check(PositiveSeconds());
+    auto* framesOpt = app.add_option("--frames", frames, "Stop after this many frames")->check(PositiveWholeNumber());
     app.add_option("--input", o.inputFile, "Play an input script")->check(CLI::ExistingFile);
     app.add_option("--trace", o.traceFile, "Write a JSON-lines trace of the game");
     app.add_option("--data-dir", o.dataDir, "Folder for settings and saved progress");
@@ -37,6 +72,7 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     app.add_option("--window", window, "Window size in pixels, e.g. 540x960");
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
     app.add_flag("--mute", o.mute, "No sound");
+    app.add_flag("--verbose", o.verbose, "Print info lines of the developer log too (they always go to the log file)");
     std::vector<std::string> shots;
     app.add_option("--screenshot", shots, "Save the frame drawn at game time T as a PNG (T:FILE, repeatable)");
     try {
@@ -46,8 +82,8 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     } catch (const CLI::CallForVersion&) {
         return CommandLineExit{0, std::string("shunt ") + SHUNT_VERSION + "\n"};
     } catch (const CLI::ParseError& e) {
-        std::string what = e.what();
-        return CommandLineExit{2, "shunt: " + what + " (see --help)\n"};
+        // The message may hold the argument itself: one line, cut short.
+        return Refuse(Quote::Escaped(e.what(), 200));
     }
     o.seedGiven = seed->count() > 0;
     o.fpsGiven = fps->count() > 0;
@@ -59,7 +95,7 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
         char x = 0, extra = 0;
         if (std::sscanf(window.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
             h < 64 || w > 16384 || h > 16384)
-            return CommandLineExit{2, "shunt: --window: '" + window + "' is not a size like 540x960 (see --help)\n"};
+            return Refuse("--window: " + Quote::Quoted(window) + " is not a size like 540x960");
         o.windowWidth = w;
         o.windowHeight = h;
     }
@@ -68,10 +104,18 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
         const std::string when = colon == std::string::npos ? std::string() : shot.substr(0, colon);
         char* end = nullptr;
         const double t = when.empty() ? -1.0 : std::strtod(when.c_str(), &end);
-        if (colon == std::string::npos || colon + 1 >= shot.size() || end != when.c_str() + when.size() || !(t >= 0.0))
-            return CommandLineExit{2, "shunt: --screenshot: '" + shot +
-                                          "' is not TIME:FILE with TIME in game seconds, e.g. 2.5:menu.png (see --help)\n"};
+        if (colon == std::string::npos || colon + 1 >= shot.size() || end != when.c_str() + when.size() ||
+            !std::isfinite(t) || !(t >= 0.0))
+            return Refuse("--screenshot: " + Quote::Quoted(shot) +
+                          " is not TIME:FILE with TIME in game seconds, e.g. 2.5:menu.png");
+        // Like any other path: a folder that is not there is a typo, not something to create.
+        const std::filesystem::path folder = std::filesystem::path(shot.substr(colon + 1)).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+            return Refuse("--screenshot: folder " + Quote::Quoted(folder.string()) + " does not exist");
         o.screenshots.push_back({t, shot.substr(colon + 1)});
     }
+    if (o.headless && !o.screenshots.empty())
+        return Refuse("--screenshot needs a window; it does nothing with --headless");
     return o;
 }

@@ -50,6 +50,7 @@ int RunHeadless(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     services.Attach(engine, audio);
     engine.SetTrace(&files.trace);
     LogToTrace logToTrace(engine);
+    RunLog runLog(options, engine);
 
     if (!OpenFirstScene(engine, options, hooks, err)) return 2;
 

@@ -33,6 +33,7 @@ struct RunOptions {
     int windowHeight = 0;
     bool fullscreen = false;
     bool mute = false;
+    bool verbose = false;  // info lines of the log on the console too
     struct Screenshot {
         double time = 0.0;  // game seconds
         std::string file;

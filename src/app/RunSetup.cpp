@@ -59,6 +59,18 @@ LogToTrace::LogToTrace(Engine& engine)
           if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
       }) {}
 
+RunLog::RunLog(const RunOptions& options, const Engine& engine) {
+    Log::SetVerbose(options.verbose);
+    const std::filesystem::path file = engine.DataDir() / kFileName;
+    if (const std::string failed = Log::OpenFile(file); !failed.empty())
+        Log::Warning("Log file " + file.string() + " couldn't be opened (" + failed + "); logging to the console only");
+}
+
+RunLog::~RunLog() {
+    Log::OpenFile({});
+    Log::SetVerbose(false);
+}
+
 RunServices::RunServices(const RunOptions& options) { app_.OverrideReachability(options.reachability); }
 
 void RunServices::Attach(Engine& engine, AudioDevice& audio) {

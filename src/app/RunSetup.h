@@ -41,6 +41,17 @@ private:
     Log::ScopedListener listener_;
 };
 
+// While alive: info lines on the console only with --verbose, and every line in shunt.log in
+// the data folder (emptied at each start), for a bug report.
+class RunLog {
+public:
+    RunLog(const RunOptions& options, const Engine& engine);
+    ~RunLog();
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+    static constexpr const char* kFileName = "shunt.log";
+};
+
 // The desktop stand-ins for the phone's services: app services (with the reachability the
 // command line asked for), house ads and the local games service. Made before the engine,
 // so that they outlive it: the scene's sources and ads release them as the engine goes.

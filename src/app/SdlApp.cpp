@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -154,7 +155,11 @@ public:
         }
         if (snapNext_) {
             snapNext_ = false;
-            Save(Screenshot::NameIn(engine.DataDir() / "screenshots"), true);
+            // The game's own folder is made on demand; a folder named on the command line must exist.
+            const std::filesystem::path folder = engine.DataDir() / "screenshots";
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            Save(Screenshot::NameIn(folder), true);
         }
         if (stats_) desktop_.renderer->Finish();  // time the frame the GPU actually drew
         desktop_.window->Swap();
@@ -226,7 +231,9 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     std::string why;
-    if (!SdlWindow::StartVideo(err, &why)) {
+    // Offscreen with no end and nothing saved would run unseen for ever.
+    const bool bounded = options.seconds || options.frames || !options.screenshots.empty();
+    if (!SdlWindow::StartVideo(err, &why, bounded)) {
         err << "shunt: " << why << "\n";
         return 1;
     }
@@ -276,6 +283,7 @@ int RunWindowed(const RunOptions& options, const AppHooks& hooks, std::ostream& 
             }
         } unhook{engine};
         LogToTrace logToTrace(engine);
+        RunLog runLog(options, engine);
 
         if (!OpenFirstScene(engine, options, hooks, err)) return 2;
 

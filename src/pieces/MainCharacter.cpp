@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 
@@ -12,6 +11,8 @@ void MainCharacter::OnSwipe(SwipeDirection direction) {
     Log::Info(line);
 }
 
-void MainCharacter::OnTriggerEnter(Collider& other) {
-    if (other.gameObject().CompareTag("Item")) touchedItem = true;
+void MainCharacter::NotePickupCollected(const GameObject& by) {
+    // Told by the pickup as it pays, whatever order the contact reaches the two of them:
+    // crossing one that was already collected pays nothing and must not silence the move.
+    if (MainCharacter* piece = by.GetComponent<MainCharacter>()) piece->touchedItem = true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The player's piece: the cell it stands on, whether it touched a pickup during the current
-// move, and its head, which the tutorial animates directly.
+// The player's piece: the cell it stands on, whether it collected a pickup during the current
+// move (its own sound replaces the move sound), and its head, which the tutorial animates directly.
 #include <cstdint>
 #include <memory>
 
@@ -9,7 +9,7 @@
 #include "platform/Component.h"
 #include "platform/Handle.h"
 
-class Collider;
+class GameObject;
 
 class MainCharacter : public Component {
 public:
@@ -23,5 +23,6 @@ public:
 
     // Bound to the swipe detector for the developer log only.
     void OnSwipe(SwipeDirection direction);
-    void OnTriggerEnter(Collider& other) override;
+    // A pickup paid `by`: when that is the piece, this move counts as touching a pickup.
+    static void NotePickupCollected(const GameObject& by);
 };

@@ -15,4 +15,8 @@ public:
     // Hands the link to the desktop's browser; false when it was refused or could not start.
     virtual bool OpenURL(std::string_view url) = 0;
     virtual std::string ApplicationIdentifier() const = 0;
+    // How many links handed over since the last call turned out not to open (the opener ran
+    // and failed). Called once a frame by the game; an implementation that starts processes
+    // reaps the finished ones here, never waiting.
+    virtual int TakeFailedLinks() { return 0; }
 };

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/Quote.h"
+
 namespace {
 
 constexpr double kDefaultDragSeconds = 0.15;
@@ -98,7 +100,7 @@ InputCommand ParseLine(std::string_view content, int lineNumber, const LineError
     std::string_view rest = content;
     const std::string_view timeWord = NextWord(rest);
     const std::optional<double> time = ParseTime(timeWord);
-    if (!time) fail("bad time '" + std::string(timeWord) + "'");
+    if (!time) fail("bad time " + Quote::Quoted(timeWord));
 
     InputCommand cmd;
     cmd.time = *time;
@@ -110,7 +112,7 @@ InputCommand ParseLine(std::string_view content, int lineNumber, const LineError
     if (name == "key") {
         if (args.size() != 1) fail("key needs one key name");
         std::optional<std::string> key = KeyName(args[0]);
-        if (!key) fail("unknown key '" + std::string(args[0]) + "'");
+        if (!key) fail("unknown key " + Quote::Quoted(args[0]));
         cmd.kind = InputCommand::Kind::Key;
         cmd.key = std::move(*key);
     } else if (name == "drag") {
@@ -122,7 +124,7 @@ InputCommand ParseLine(std::string_view content, int lineNumber, const LineError
             if (!d) fail("drag needs 4 numbers and an optional duration");
             v[i] = *d;
         }
-        if (!(v[4] > 0)) fail("drag duration must be > 0 (got " + std::string(args[4]) + ")");
+        if (!(v[4] > 0)) fail("drag duration must be > 0 (got " + Quote::Quoted(args[4]) + ")");
         cmd.kind = InputCommand::Kind::Drag;
         cmd.from = Vector2(static_cast<float>(v[0]), static_cast<float>(v[1]));
         cmd.to = Vector2(static_cast<float>(v[2]), static_cast<float>(v[3]));
@@ -146,7 +148,7 @@ InputCommand ParseLine(std::string_view content, int lineNumber, const LineError
         if (!args.empty()) fail("quit takes nothing after it");
         cmd.kind = InputCommand::Kind::Quit;
     } else {
-        fail("unknown command '" + std::string(name) + "'");
+        fail("unknown command " + Quote::Quoted(name));
     }
     return cmd;
 }
@@ -163,17 +165,19 @@ std::vector<InputCommand> ParseInputScript(std::string_view text, std::string_vi
         std::string_view line = text.substr(0, eol);
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
 
+        const LineError fail(sourceName, lineNumber);
+        if (line.size() > kMaxLineBytes)
+            fail("line longer than " + std::to_string(kMaxLineBytes) + " characters");
         line = Trim(line.substr(0, line.find('#')));
         if (line.empty()) continue;
 
-        const LineError fail(sourceName, lineNumber);
         InputCommand cmd = ParseLine(line, lineNumber, fail);
         std::string_view rest = line;
         const std::string_view timeWord = NextWord(rest);
         // Quoted as written, so the message matches what the author sees in the file.
         if (!commands.empty() && cmd.time < commands.back().time)
-            fail("times must not go backwards (" + std::string(timeWord) + " after " +
-                 std::string(previousTime) + ")");
+            fail("times must not go backwards (" + Quote::Quoted(timeWord) + " after " +
+                 Quote::Quoted(previousTime) + ")");
         previousTime = timeWord;
         commands.push_back(std::move(cmd));
     }
@@ -181,11 +185,21 @@ std::vector<InputCommand> ParseInputScript(std::string_view text, std::string_vi
 }
 
 std::vector<InputCommand> LoadInputScript(const std::filesystem::path& file) {
+    const std::string name = Quote::Escaped(file.string(), 200);
     std::error_code ec;
-    // A directory opens fine as a stream and then reads as empty; refuse it up front.
-    std::ifstream in;
-    if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
-    if (!in.is_open()) throw InputScriptError(file.string() + ": cannot read");
-    std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
-    return ParseInputScript(text, file.string());
+    // A directory opens fine as a stream and reads as empty; a device or a pipe may never end.
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) throw InputScriptError(name + ": cannot read");
+    if (std::filesystem::is_directory(status)) throw InputScriptError(name + ": cannot read");
+    if (!std::filesystem::is_regular_file(status)) throw InputScriptError(name + ": not a regular file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) throw InputScriptError(name + ": cannot read");
+    // Read at most one byte past the cap: the file may grow after the check.
+    std::string text(kMaxScriptBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw InputScriptError(name + ": cannot read");
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes)
+        throw InputScriptError(name + ": larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MiB");
+    return ParseInputScript(text, name);
 }

@@ -31,8 +31,13 @@ public:
     using runtime_error::runtime_error;
 };
 
+// Limits a script must keep: real ones are a few kilobytes with short lines.
+constexpr std::size_t kMaxScriptBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxLineBytes = 4096;
+
 // Commands come back in file order; times never go backwards. Throws InputScriptError
 // at the first bad line.
 std::vector<InputCommand> ParseInputScript(std::string_view text, std::string_view sourceName);
-// Throws InputScriptError "FILE: cannot read" when the file cannot be read.
+// Throws InputScriptError "FILE: ..." when the file cannot be read, is not a regular file
+// (a device or a pipe may never end) or is larger than kMaxScriptBytes.
 std::vector<InputCommand> LoadInputScript(const std::filesystem::path& file);

@@ -4,7 +4,12 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -38,6 +43,46 @@ private:
     std::vector<LogCapture*> captures_;
 };
 
+// The log file: the info lines a player never sees on the console, for a bug report. Opened
+// with O_NOFOLLOW like every file the game writes in its data folder.
+class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    // Replaces the file open before (or closes it, for an empty path). Empty, or why not.
+    std::string Open(const std::filesystem::path& file) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        CloseLocked();
+        if (file.empty()) return {};
+        fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) return std::strerror(errno);
+        return {};
+    }
+    ~LogFileSink() override { CloseLocked(); }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        if (fd_ < 0) return;
+        spdlog::memory_buf_t line;
+        formatter_->format(msg, line);
+        const char* p = line.data();
+        std::size_t left = line.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;  // a full disk loses log lines, never the game
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    void flush_() override {}
+
+private:
+    void CloseLocked() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+};
+
 namespace {
 
 using Log::Listener;
@@ -45,14 +90,28 @@ using Log::Listener;
 struct LogState {
     std::shared_ptr<spdlog::sinks::stderr_sink_mt> console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     std::shared_ptr<LogCaptureSink> captures = std::make_shared<LogCaptureSink>();
+    std::shared_ptr<LogFileSink> file = std::make_shared<LogFileSink>();
     std::shared_ptr<spdlog::logger> logger;
+    std::mutex levelMutex;
+    bool quiet = false;
+    bool verbose = false;
+
+    // Warnings and errors on the console unless --verbose; nothing when quiet.
+    void ApplyConsoleLevel() {
+        std::lock_guard<std::mutex> lock(levelMutex);
+        console->set_level(quiet     ? spdlog::level::off
+                           : verbose ? spdlog::level::trace
+                                     : spdlog::level::warn);
+    }
 
     LogState() {
         console->set_pattern("[%n] [%l] %v");
-        console->set_level(spdlog::level::trace);
+        console->set_level(spdlog::level::warn);
         captures->set_level(spdlog::level::trace);
+        file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+        file->set_level(spdlog::level::trace);
         // Not put in spdlog's registry: nothing else can drop or replace it.
-        logger = std::make_shared<spdlog::logger>("shunt", spdlog::sinks_init_list{console, captures});
+        logger = std::make_shared<spdlog::logger>("shunt", spdlog::sinks_init_list{console, captures, file});
         logger->set_level(spdlog::level::trace);
         logger->flush_on(spdlog::level::trace);
     }
@@ -101,7 +160,25 @@ ScopedListener::ScopedListener(Listener listener) : previous_(threadListener) { 
 
 ScopedListener::~ScopedListener() { threadListener = std::move(previous_); }
 
-void SetQuiet(bool quiet) { State().console->set_level(quiet ? spdlog::level::off : spdlog::level::trace); }
+void SetQuiet(bool quiet) {
+    LogState& state = State();
+    {
+        std::lock_guard<std::mutex> lock(state.levelMutex);
+        state.quiet = quiet;
+    }
+    state.ApplyConsoleLevel();
+}
+
+void SetVerbose(bool verbose) {
+    LogState& state = State();
+    {
+        std::lock_guard<std::mutex> lock(state.levelMutex);
+        state.verbose = verbose;
+    }
+    state.ApplyConsoleLevel();
+}
+
+std::string OpenFile(const std::filesystem::path& file) { return State().file->Open(file); }
 
 }  // namespace Log
 

@@ -1,8 +1,11 @@
 #pragma once
-// The developer log: three levels through one spdlog logger named "shunt" on stderr.
+// The developer log: three levels through one spdlog logger named "shunt": warnings and
+// errors on stderr (info lines too with SetVerbose), every line in the log file once one is
+// open.
 // Text is passed verbatim (never as a format string), so braces in object names survive.
 // Safe from several threads. Listeners and captures belong to a thread: engines running
 // side by side each hear only the lines logged where they run.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +43,11 @@ private:
 // Quiet turns the stderr output off (tests, headless runs); the listener and captures
 // still get every line.
 void SetQuiet(bool quiet);
+// Info lines on stderr too (--verbose); quiet still wins.
+void SetVerbose(bool verbose);
+// Every line from now on, from any thread, also goes to `file`, emptied first; an empty path
+// closes it. Refuses a symlink. Empty on success, else why it could not be opened.
+std::string OpenFile(const std::filesystem::path& file);
 }  // namespace Log
 
 struct LogLine {

@@ -58,6 +58,15 @@ Parts Build(Engine& engine) {
     GameObject& rate = RoundButton(engine, "rate", "RATE", Vector3(630.0f, 200.0f, 0.0f), face,
                                    Vector2(120.0f, 120.0f), 10);
     center.Bind(rate.GetComponent<Button>()->onClick, &GameCenter::RateGame);
+    // Just above the buttons (the banner covers what is below them), hidden until a link
+    // fails to open.
+    GameObject& noticeObject = engine.CreateObject("RateNotice");
+    noticeObject.transform().SetPosition(Vector3(UIRect::kWidth * 0.5f, 290.0f, 0.0f));
+    noticeObject.AddComponent<UIRect>(Vector2(680.0f, 44.0f), 10);
+    Text& notice = noticeObject.AddComponent<Text>(std::string(GameCenter::kLinkNotice), 28.0f);
+    notice.color = Color{1.0f, 0.85f, 0.45f, 1.0f};
+    notice.enabled = false;
+    center.notice = Ref<Text>(&notice);
 
     GameObject& screenObject = engine.CreateObject("Leaderboard");
     LeaderboardScreen& screen = screenObject.AddComponent<LeaderboardScreen>();

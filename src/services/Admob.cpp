@@ -143,6 +143,8 @@ void Admob::ShowVideo() {
     if (IsVideoLoaded()) {
         Shared().rewardBasedVideo->Show();
         TraceAd("video_show");
+        videoAnswered_ = false;
+        StartRoutine(VideoTimeout(++videoShows_));
         return;
     }
     RewardEvent e;
@@ -153,7 +155,29 @@ void Admob::ShowVideo() {
     ProcessReward(e);
 }
 
+Routine Admob::VideoTimeout(unsigned show) {
+    co_await CoroutineUtilities::WaitForRealTime(engine().time(), kVideoTimeout);
+    if (show != videoShows_ || videoAnswered_) co_return;
+    // The game waits with its time scale at 0: an ad client that never answers would freeze it.
+    videoAnswered_ = true;
+    timedOut_ = true;
+    Log::Warning("The rewarded video gave no answer in 15 s; going on as if it was closed");
+    TraceAd("video_closed");
+    if (RewardBasedVideoAd* video = Shared().rewardBasedVideo; video && OnVideoClose.Count() > 0)
+        OnVideoClose.Raise(*video);
+    StartRoutine(LoadVideo());
+}
+
+bool Admob::LateAnswer() {
+    // What the client says after the time-out has already been dealt with as a close.
+    if (!timedOut_) return false;
+    Log::Info("Admob: late answer of a timed-out video ignored");
+    return true;
+}
+
 void Admob::HandleRewardBasedVideoRewarded(RewardBasedVideoAd& /*sender*/, const AdReward& reward) {
+    if (LateAnswer()) return;
+    videoAnswered_ = true;
     TraceAd("video_rewarded");
     Log::Info("Admob::HandleRewardBasedVideoRewarded");
     std::ostringstream amount;
@@ -175,6 +199,11 @@ void Admob::HandleRewardBasedVideoFailedToLoad(RewardBasedVideoAd& /*sender*/, c
 }
 
 void Admob::HandleRewardBasedVideoClosed(RewardBasedVideoAd& sender) {
+    if (LateAnswer()) {
+        timedOut_ = false;  // the close ends the timed-out show
+        return;
+    }
+    videoAnswered_ = true;
     TraceAd("video_closed");
     Log::Info("Admob::HandleRewardBasedVideoClosed");
     if (OnVideoClose.Count() > 0) OnVideoClose.Raise(sender);

@@ -53,7 +53,11 @@ public:
     // A rewarded video is loaded and can be shown.
     bool IsVideoLoaded() const;
     // Shows the rewarded video, or tells the listeners (a frame later) that it is not ready.
+    // A shown video that gives no answer (reward or close) within kVideoTimeout seconds of
+    // real time counts as closed: OnVideoClose is raised and the next video loaded; what the
+    // client says about that show afterwards, up to its close, is ignored.
     void ShowVideo();
+    static constexpr float kVideoTimeout = 15.0f;
 
     // The ad network's rewarded notification.
     void HandleRewardBasedVideoRewarded(RewardBasedVideoAd& sender, const AdReward& reward);
@@ -78,8 +82,14 @@ private:
     Routine RequestInterstitial();
     Routine LoadVideo();
     Routine Reward(RewardEvent e);
+    Routine VideoTimeout(unsigned show);
+    bool LateAnswer();
     bool OnLocalAreaNetwork();
     void TraceAd(const char* what);
+
+    unsigned videoShows_ = 0;    // the timeout of an earlier show ignores later ones
+    bool videoAnswered_ = true;  // the current show has had its reward or close
+    bool timedOut_ = false;      // the current show timed out and has not closed since
 
     // The ad objects every Admob of one engine shares, kept in the engine.
     struct AdObjects {

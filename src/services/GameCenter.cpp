@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/GamesService.h"
 #include "platform/SettingsStore.h"
+#include "platform/Text.h"
 #include "services/ServiceSettings.h"
 
 namespace {
@@ -70,7 +71,10 @@ void GameCenter::PostScoreIn(Engine& engine, int score, bool repost) {
 
 void GameCenter::OnReported(Engine& engine, int score, bool repost, bool success) {
     if (success) {
-        if (repost) engine.settings().DeleteKey(std::string(pref));
+        // A post that failed while this re-post was in flight may have stored a higher score:
+        // that one still waits.
+        const std::string key(pref);
+        if (repost && engine.settings().GetInt(key, 0) == score) engine.settings().DeleteKey(key);
         return;
     }
     // A failed re-post leaves the stored value for the next sign-in.
@@ -93,6 +97,24 @@ void GameCenter::ShowLeaderboard() {
 
 void GameCenter::RateGame() {
     AppServices& app = engine().app();
-    app.OpenURL(ServiceSettings::StoreUrl(engine()) + std::string(kStorePath) + "?id=" +
-                QueryValue(app.ApplicationIdentifier()));
+    if (!app.OpenURL(ServiceSettings::StoreUrl(engine()) + std::string(kStorePath) + "?id=" +
+                     QueryValue(app.ApplicationIdentifier())))
+        ShowNotice();
+}
+
+void GameCenter::Update() {
+    // The opener answers later: a browser that failed to start shows here, a frame or more on.
+    if (engine().app().TakeFailedLinks() > 0) ShowNotice();
+    if (noticeUntil_ >= 0.0 && engine().time().realtimePrecise() >= noticeUntil_) {
+        noticeUntil_ = -1.0;
+        if (Text* line = notice.Get()) line->enabled = false;
+    }
+}
+
+void GameCenter::ShowNotice() {
+    noticeUntil_ = engine().time().realtimePrecise() + kNoticeSeconds;
+    if (Text* line = notice.Get()) {
+        line->SetText(std::string(kLinkNotice));
+        line->enabled = true;
+    }
 }

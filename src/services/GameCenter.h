@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "platform/Component.h"
+#include "platform/Handle.h"
+
+class Text;
 
 class GameCenter : public Component {
 public:
@@ -14,6 +17,14 @@ public:
 
     void Awake() override;
     void Start() override;
+    // Reaps finished link openers and runs the notice's clock.
+    void Update() override;
+
+    // Set in the scene: a line that says, for a few seconds, that the store page did not open
+    // (hidden otherwise). Without one, the failure is only in the log.
+    Ref<Text> notice;
+    static constexpr double kNoticeSeconds = 3.0;
+    static constexpr std::string_view kLinkNotice = "The store page could not be opened";
 
     // Posts the score, or remembers it when it cannot be posted.
     void PostScore(int score, bool repost);
@@ -28,6 +39,9 @@ private:
     static std::string leaderboardId(Engine& engine);
 
     void Login();
+    void ShowNotice();
+
+    double noticeUntil_ = -1.0;  // real time; below 0: hidden
 
     // The work of a completion, which may arrive after this component has gone with its scene:
     // the stored score must still be kept or cleared.

@@ -4,6 +4,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Quote.h"
 
 namespace {
 bool Printable(std::string_view s) {
@@ -44,8 +45,9 @@ std::string ServiceSettings::Read(const char* variable, std::string_view fallbac
     if (usable(value)) return value;
     if (warned != value) {
         warned = value;
-        Log::Warning(std::string(variable) + " '" + value + "' is not " + std::string(expected) + "; using " +
-                     std::string(fallback));
+        // Quoted and cut: a newline in the variable must not forge a log line of its own.
+        Log::Warning(std::string(variable) + " " + Quote::Quoted(value) + " is not " + std::string(expected) +
+                     "; using " + std::string(fallback));
     }
     return std::string(fallback);
 }

@@ -59,6 +59,30 @@ TEST(HeadlessRunTest, WrongFlagIsOneClearErrorAndStatsLineIsLast) {
     EXPECT_NE(last.find("{\"frames\":60,"), std::string::npos) << last;
 }
 
+// Every swipe logs an info line: it goes to the log file, and to the console only on request.
+TEST(HeadlessRunTest, InfoLinesGoToTheLogFileAndToTheConsoleOnlyWithVerbose) {
+    TempDir dir;
+    const std::string common = "--headless --autoplay --seed 2 --seconds 12 --data-dir " + (dir.path / "data").string();
+    const ShuntRun quiet = RunShunt(common);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.out;
+    EXPECT_EQ(quiet.out.find("[info]"), std::string::npos) << quiet.out;
+    const std::string log = ReadWholeFile(dir.path / "data" / "shunt.log");
+    EXPECT_NE(log.find("[info] MainCharacter::OnSwipe - "), std::string::npos) << log;
+
+    const ShuntRun verbose = RunShunt(common + " --verbose");
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.out;
+    EXPECT_NE(verbose.out.find("[shunt] [info] MainCharacter::OnSwipe - "), std::string::npos) << verbose.out;
+}
+
+// A device as the input script would be read for ever: refused in one line before the run.
+TEST(HeadlessRunTest, AnInputThatIsNotARegularFileIsRefused) {
+    TempDir dir;
+    const ShuntRun r =
+        RunShunt("--headless --seconds 1 --input /dev/zero --data-dir " + (dir.path / "data").string(), "timeout 60");
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_EQ(r.out, "shunt: /dev/zero: not a regular file\n");
+}
+
 // A game played and quit: the teardown finds every service it reaches still there, so the
 // quit prints no warning that a service was already destroyed.
 TEST(HeadlessRunTest, QuittingAfterAGameWarnsAboutNothing) {

@@ -82,3 +82,18 @@ TEST_F(SdlAppTest, UnreachableScreenshotIsReported) {
     EXPECT_FALSE(fs::exists(shot));
     EXPECT_EQ(Count(r.out, "not taken"), 1) << r.out;
 }
+
+// Offscreen with nothing to end the run would spin unseen for ever: one line, then stop.
+TEST_F(SdlAppTest, WithoutADisplayAndNoRunLengthItStopsAfterOneLine) {
+    // A time-out, so a run that never ends fails the test instead of hanging it.
+    const std::string kNoDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+                                   "LP_NUM_THREADS=1 timeout 60";
+    const ShuntRun r = RunShunt(DataDir(), kNoDisplay);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_EQ(r.out, "shunt: no display found; give --seconds, --frames or --screenshot to run offscreen\n");
+    for (const char* bounded : {"--frames 3", "--seconds 0.1"}) {
+        const ShuntRun ok = RunShunt(std::string(bounded) + DataDir(), kNoDisplay);
+        EXPECT_EQ(ok.exitCode, 0) << bounded << ": " << ok.out;
+        EXPECT_EQ(Count(ok.out, "no display found, rendering offscreen"), 1) << ok.out;
+    }
+}

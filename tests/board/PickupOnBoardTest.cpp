@@ -80,4 +80,37 @@ TEST_F(PickupOnBoardTest, ThePieceCollectsEveryPickupItCrosses) {
     EXPECT_FALSE(item);
 }
 
+// A pickup something else collected pays the piece nothing: the move over it still sounds.
+TEST_F(PickupOnBoardTest, CrossingACollectedPickupKeepsTheMoveSound) {
+    SetBoard(std::string(12, '.') + "P" + std::string(12, '.'));
+    Ref<GameObject> item = Place(*itemTemplate, 13);
+    StepFrames(*engine, 5);
+    GameObject& block = engine->CreateObject("passing block");
+    block.SetTag("Block");
+    block.transform().SetPosition(controller->positionOrigins[13]);
+    block.AddComponent<BoxCollider>().size = Vector3(0.8f);
+    StepFrames(*engine, 2);
+    engine->DestroyImmediate(block);
+    ASSERT_EQ(score->Value(), 1);
+    ASSERT_TRUE(item);  // shrinking, its collider still on
+    audio.Clear();
+    Swipe(SwipeDirection::TOP_RIGHT);  // 12 to 14, over the spent item
+    EXPECT_EQ(piece->blockIndex, 14);
+    EXPECT_EQ(score->Value(), 1);
+    EXPECT_FALSE(piece->touchedItem);
+    EXPECT_EQ(CountPlays("move"), 1);
+}
+
+// The piece collecting a pickup on its way is heard through the pickup alone.
+TEST_F(PickupOnBoardTest, CollectingAPickupSilencesTheMoveSound) {
+    SetBoard(std::string(12, '.') + "P" + std::string(12, '.'));
+    Place(*itemTemplate, 13);
+    StepFrames(*engine, 5);
+    audio.Clear();
+    Swipe(SwipeDirection::TOP_RIGHT);
+    EXPECT_EQ(score->Value(), 1);
+    EXPECT_TRUE(piece->touchedItem);
+    EXPECT_EQ(CountPlays("move"), 0);
+}
+
 }  // namespace

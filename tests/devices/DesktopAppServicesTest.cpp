@@ -198,4 +198,27 @@ TEST_F(OpenURLTest, AnOpenerThatExitedIsReapedByTheNextCall) {
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "WaitForOpeners left a child behind";
 }
 
+// The game polls once a frame: a finished opener is reaped there (no zombie is left until the
+// next link), and one that failed is counted once, so the game can say so.
+TEST_F(OpenURLTest, FinishedOpenersAreReapedByThePollAndFailuresCounted) {
+    const std::filesystem::path failing = dir_ / "failing-opener";
+    std::ofstream(failing) << "#!/bin/sh\nexit 3\n";
+    ::chmod(failing.c_str(), 0755);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing opener" : "working opener");
+        app_.SetOpenCommand(fails ? failing.string() : opener_.string());
+        LogCapture log;
+        ASSERT_TRUE(app_.OpenURL("https://example.org/"));
+        siginfo_t info{};
+        ASSERT_EQ(::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT), 0);  // exited, not yet reaped
+        EXPECT_EQ(app_.TakeFailedLinks(), fails ? 1 : 0);
+        int status = 0;
+        EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "the poll left a zombie";
+        EXPECT_EQ(app_.TakeFailedLinks(), 0) << "counted once";
+        EXPECT_EQ(log.Count(LogLevel::Warning), fails ? 1 : 0);
+    }
+    // Nothing started: the poll costs nothing and says nothing.
+    EXPECT_EQ(app_.TakeFailedLinks(), 0);
+}
+
 }  // namespace

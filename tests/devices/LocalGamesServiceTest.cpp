@@ -2,6 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "devices/local/LocalGamesService.h"
 #include "platform/Engine.h"
@@ -129,14 +133,118 @@ TEST_F(LocalGamesFixture, TwoRunsAddScoresAndTheBestTenAreShownHighestFirst) {
 
 TEST_F(LocalGamesFixture, BrokenLeaderboardIsKeptAsideReplacedAndThatPostFails) {
     std::ofstream(dir / "leaderboard.json") << "{\"scores\": [ {\"name\": \"x\", \"sco";
-    Run run(dir);
     LogCapture log;
+    Run run(dir);
     EXPECT_FALSE(run.Report(70));  // remembered by the caller as a failed post
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
     EXPECT_TRUE(fs::exists(dir / "leaderboard.json.bad"));
     EXPECT_TRUE(run.Report(90));
     ASSERT_EQ(run.service.Top(10).size(), 1u);
     EXPECT_EQ(run.service.Top(10)[0].score, 90);
+}
+
+TEST_F(LocalGamesFixture, HostileEntriesAreCleanedSortedCutAndOutOfRangeScoresDropped) {
+    std::string invalidUtf8 = "Bad\xff\xfe byte";
+    std::string scores = "[";
+    scores += R"({"name":"low","score":5},)";
+    scores += R"({"name":"Line\r\nbreak\u0000nul\u0007bell","score":300},)";
+    scores += R"({"name":"huge","score":18446744073709551615},)";
+    scores += R"({"name":"negative","score":-1},)";
+    scores += R"({"name":"nineteen digits","score":1234567890123456789},)";
+    scores += R"({"name":"float","score":12.5},)";
+    scores += R"({"name":"text","score":"40"},)";
+    scores += R"({"name":")" + std::string(10000, 'W') + R"(","score":200},)";
+    scores += R"({"name":")" + invalidUtf8 + R"(","score":100},)";
+    scores += R"({"name":"C1 control","score":50},)";
+    scores += R"({"name":"half \ud800 pair \udc00 \\ud800 \ud83d\ude00","score":20},)";
+    scores += R"({"name":"Zoë ünïcödé ñámé thát is lóng","score":400})";
+    scores += "]";
+    std::ofstream(dir / "leaderboard.json") << R"({"scores":)" << scores << "}";
+    LogCapture log;
+    Run run(dir);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1) << "one warning for the dropped entries";
+    EXPECT_FALSE(fs::exists(dir / "leaderboard.json.bad")) << "the rest of the file is good";
+    const auto top = run.service.Top(100);
+    std::vector<std::pair<std::string, std::int64_t>> got;
+    for (const auto& e : top) got.emplace_back(e.name, e.score);
+    const std::vector<std::pair<std::string, std::int64_t>> expected = {
+        {"Zoë ünïcödé ñámé thát is", 400},  // 24 characters, more bytes
+        {"Line  break nul bell", 300},
+        {std::string(24, 'W'), 200},
+        {"Bad\xEF\xBF\xBD\xEF\xBF\xBD byte", 100},
+        {"C1 control", 50},
+        {"half \xEF\xBF\xBD pair \xEF\xBF\xBD \\ud800 \xF0\x9F\x98\x80", 20},  // a whole pair stays
+        {"low", 5},
+    };
+    EXPECT_EQ(got, expected);
+    // Written back clean.
+    EXPECT_TRUE(run.Report(60));
+    Run again(dir);
+    ASSERT_EQ(again.service.Top(100).size(), 8u);
+    EXPECT_EQ(again.service.Top(100)[3].name, "Bad\xEF\xBF\xBD\xEF\xBF\xBD byte");
+}
+
+TEST_F(LocalGamesFixture, AtMostAHundredEntriesAndAHugeFileIsNotRead) {
+    {
+        std::ofstream out(dir / "leaderboard.json");
+        out << R"({"scores":[)";
+        for (int i = 0; i < 150; ++i) out << (i ? "," : "") << R"({"name":"p","score":)" << i << "}";
+        out << "]}";
+    }
+    {
+        Run run(dir);
+        const auto top = run.service.Top(1000);
+        ASSERT_EQ(top.size(), LocalGamesService::kKeptEntries);
+        EXPECT_EQ(top.front().score, 149);
+        EXPECT_EQ(top.back().score, 50);
+    }
+    // A million entries: not read at all (once, at start), kept aside, the game goes on.
+    {
+        std::ofstream out(dir / "leaderboard.json");
+        out << R"({"scores":[)";
+        for (int i = 0; i < 1000000; ++i) out << (i ? "," : "") << R"({"name":"p","score":1})";
+        out << "]}";
+    }
+    LogCapture log;
+    Run run(dir);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(run.service.Top(10).empty());
+    EXPECT_TRUE(fs::exists(dir / "leaderboard.json.bad"));
+    EXPECT_FALSE(run.Report(5)) << "the first post replaces the file and counts as not posted";
+    EXPECT_TRUE(run.Report(6));
+    EXPECT_LT(fs::file_size(dir / "leaderboard.json"), 200u);
+}
+
+TEST_F(LocalGamesFixture, TheFileIsReadOnceWhenTheServiceIsMade) {
+    std::ofstream(dir / "leaderboard.json") << R"({"scores":[{"name":"a","score":10}]})";
+    Run run(dir);
+    // Changed behind its back: the service goes on from what it read (no parse per game over).
+    std::ofstream(dir / "leaderboard.json") << R"({"scores":[{"name":"b","score":99}]})";
+    ASSERT_EQ(run.service.Top(10).size(), 1u);
+    EXPECT_EQ(run.service.Top(10)[0].name, "a");
+    EXPECT_TRUE(run.Report(20));
+    const auto top = run.service.Top(10);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].score, 20);
+    EXPECT_EQ(top[1].name, "a");
+}
+
+// Anyone who can write the data folder may plant links: a save never writes through one.
+TEST_F(LocalGamesFixture, APlantedLinkNeverRedirectsTheLeaderboard) {
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "precious";
+    {
+        Run run(dir);
+        fs::create_symlink(victim, dir / "leaderboard.json.tmp");  // after the file was read
+        EXPECT_TRUE(run.Report(10));
+        EXPECT_TRUE(run.Report(20));
+    }
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "precious");
+    EXPECT_EQ(fs::symlink_status(dir / "leaderboard.json").type(), fs::file_type::regular);
+    Run again(dir);
+    EXPECT_EQ(again.service.Top(10).size(), 2u);
 }
 
 TEST(GamesServiceTest, EngineDefaultIsOfflineAndAnswersNo) {

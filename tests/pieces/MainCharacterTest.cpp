@@ -38,14 +38,17 @@ protected:
     MainCharacter* character = nullptr;
 };
 
-TEST_F(MainCharacterTest, OnlyPickupsMarkTheMoveAsTouched) {
+TEST_F(MainCharacterTest, OnlyAPickupThatPaysMarksTheMoveAsTouched) {
+    // Contacts alone never mark the move: a pickup does, when it pays the piece.
     Touch("Block");
     Touch("Character");
+    Touch("Item");
     EXPECT_FALSE(character->touchedItem);
-    Touch("Item");
-    EXPECT_TRUE(character->touchedItem);
-    Touch("Item");
-    Touch("Block");
+    GameObject& block = engine.CreateObject("block");
+    block.AddComponent<BoxCollider>();
+    MainCharacter::NotePickupCollected(block);
+    EXPECT_FALSE(character->touchedItem);
+    MainCharacter::NotePickupCollected(piece);
     EXPECT_TRUE(character->touchedItem);
     EXPECT_EQ(character->blockIndex, 12);
 }

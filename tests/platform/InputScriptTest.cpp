@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "platform/InputScript.h"
 
@@ -129,17 +131,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "play.txt:1: drag needs 4 numbers and an optional duration"},
         BadScript{"1 drag 1 2 3 4 fast",
                   "play.txt:1: drag needs 4 numbers and an optional duration"},
-        BadScript{"1 drag 1 2 3 4 0", "play.txt:1: drag duration must be > 0 (got 0)"},
-        BadScript{"1 drag 1 2 3 4 -0.1", "play.txt:1: drag duration must be > 0 (got -0.1)"},
+        BadScript{"1 drag 1 2 3 4 0", "play.txt:1: drag duration must be > 0 (got '0')"},
+        BadScript{"1 drag 1 2 3 4 -0.1", "play.txt:1: drag duration must be > 0 (got '-0.1')"},
         BadScript{"1 tap 5", "play.txt:1: tap needs 2 numbers"},
         BadScript{"1 tap 5 nan", "play.txt:1: tap needs 2 numbers"},
         BadScript{"1 tap 5 6 7", "play.txt:1: tap needs 2 numbers"},
         BadScript{"1 click   # the name is missing", "play.txt:1: click needs a button name"},
         BadScript{"1 quit now", "play.txt:1: quit takes nothing after it"},
         BadScript{"6 key w\n6 key w\n5 key w\n",
-                  "play.txt:3: times must not go backwards (5 after 6)"},
+                  "play.txt:3: times must not go backwards ('5' after '6')"},
         BadScript{"6.50 key w\n6.4 quit",
-                  "play.txt:2: times must not go backwards (6.4 after 6.50)"}));
+                  "play.txt:2: times must not go backwards ('6.4' after '6.50')"},
+        // What is echoed stays on one line and short, whatever the file holds.
+        BadScript{"1 ju\x1bmp\r", "play.txt:1: unknown command 'ju\\x1bmp'"},
+        BadScript{"1 key \x7f", "play.txt:1: unknown key '\\x7f'"}));
+
+TEST(InputScriptEchoTest, LongWordsAreCutAndLongLinesRefused) {
+    const std::string cut = ErrorOf("1 " + std::string(200, 'y'));
+    EXPECT_EQ(cut, "play.txt:1: unknown command '" + std::string(80, 'y') + "...'");
+    const std::string time = ErrorOf(std::string(300, '9') + "x quit");
+    EXPECT_EQ(time, "play.txt:1: bad time '" + std::string(80, '9') + "...'");
+    // A UTF-8 character is never cut in half.
+    std::string accents;
+    for (int i = 0; i < 60; ++i) accents += "\xc3\xa9";
+    EXPECT_EQ(ErrorOf("1 " + accents), "play.txt:1: unknown command '" + accents.substr(0, 80) + "...'");
+    EXPECT_EQ(ErrorOf("1 key w\n2 click " + std::string(kMaxLineBytes, 'b') + "\n"),
+              "play.txt:2: line longer than 4096 characters");
+    EXPECT_EQ(ErrorOf("1 click " + std::string(kMaxLineBytes - 8, 'b')).find("line longer"), std::string::npos);
+}
 
 class InputScriptFileTest : public ::testing::Test {
 protected:
@@ -180,6 +199,35 @@ TEST_F(InputScriptFileTest, MissingFileOrDirectoryCannotBeRead) {
             ADD_FAILURE() << "no error for " << path;
         } catch (const InputScriptError& e) {
             EXPECT_EQ(std::string(e.what()), path.string() + ": cannot read");
+        }
+    }
+}
+
+// A device or a pipe may never end, and a huge file is never a script: refused before reading.
+TEST_F(InputScriptFileTest, DevicesPipesAndHugeFilesAreRefused) {
+    const auto fifo = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto huge = dir_ / "huge.txt";
+    std::ofstream(huge) << "1 key w\n";
+    std::filesystem::resize_file(huge, kMaxScriptBytes + 1);
+    const auto justRight = dir_ / "big.txt";
+    {
+        std::ofstream out(justRight);
+        const std::string line = "1 key w\n";
+        for (std::size_t n = 0; n + line.size() <= kMaxScriptBytes; n += line.size()) out << line;
+    }
+    EXPECT_EQ(LoadInputScript(justRight).size(), kMaxScriptBytes / 8);
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {fifo, fifo.string() + ": not a regular file"},
+        {huge, huge.string() + ": larger than 4 MiB"},
+    };
+    for (const auto& [path, message] : cases) {
+        try {
+            LoadInputScript(path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const InputScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
         }
     }
 }

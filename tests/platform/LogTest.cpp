@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -14,6 +18,8 @@ protected:
     void TearDown() override {
         Log::SetListener({});
         Log::SetQuiet(false);
+        Log::SetVerbose(false);
+        Log::OpenFile({});
     }
 };
 
@@ -110,8 +116,13 @@ TEST_F(LogTest, StderrShowsLoggerNameAndLevelAndQuietSilencesOnlyStderr) {
     Log::Info("hello {x}");
     Log::Warning("careful");
     Log::Error("broken");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[shunt] [info] hello {x}\n[shunt] [warning] careful\n[shunt] [error] broken\n");
+    // Info lines (one per swipe) stay off the console unless asked for.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[shunt] [warning] careful\n[shunt] [error] broken\n");
+    Log::SetVerbose(true);
+    ::testing::internal::CaptureStderr();
+    Log::Info("hello {x}");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[shunt] [info] hello {x}\n");
+    Log::SetVerbose(false);
 
     int heard = 0;
     Log::SetListener([&](LogLevel, std::string_view) { ++heard; });
@@ -122,10 +133,50 @@ TEST_F(LogTest, StderrShowsLoggerNameAndLevelAndQuietSilencesOnlyStderr) {
     EXPECT_EQ(heard, 1);
     EXPECT_EQ(capture.Count(LogLevel::Warning, "hushed"), 1);
 
+    Log::SetVerbose(true);
+    ::testing::internal::CaptureStderr();
+    Log::Info("quiet wins over verbose");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
     Log::SetQuiet(false);
+    Log::SetVerbose(false);
     ::testing::internal::CaptureStderr();
     Log::Warning("loud again");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[shunt] [warning] loud again\n");
+}
+
+TEST_F(LogTest, TheLogFileGetsEveryLevelAndRefusesASymlink) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("shunt-logtest-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "shunt.log";
+    std::ofstream(file) << "from the last run\n";
+    Log::SetQuiet(true);
+    ASSERT_EQ(Log::OpenFile(file), "");
+    Log::Info("swipe");
+    Log::Warning("careful");
+    Log::OpenFile({});
+    Log::Info("after closing");
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    const std::string got = text.str();
+    EXPECT_EQ(got.find("from the last run"), std::string::npos) << "emptied at each start";
+    EXPECT_NE(got.find("[info] swipe\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("[warning] careful\n"), std::string::npos) << got;
+    EXPECT_EQ(got.find("after closing"), std::string::npos);
+
+    // A link planted in a shared folder must not redirect the log into another file.
+    const std::filesystem::path target = dir / "victim";
+    std::ofstream(target) << "precious\n";
+    const std::filesystem::path link = dir / "linked.log";
+    std::filesystem::create_symlink(target, link);
+    EXPECT_NE(Log::OpenFile(link), "");
+    Log::Warning("must not land in the victim");
+    std::stringstream victim;
+    victim << std::ifstream(target).rdbuf();
+    EXPECT_EQ(victim.str(), "precious\n");
+    std::filesystem::remove_all(dir);
 }
 
 // Listeners and captures belong to a thread: a game running on another thread logs into its

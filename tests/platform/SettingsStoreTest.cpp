@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/DurableFile.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 
@@ -147,7 +148,9 @@ TEST_P(SettingsStoreBadFileTest, IsKeptAsideAndTheStoreStartsEmptyWithOneWarning
     SettingsStore store(dir_);
     EXPECT_FALSE(store.HasKey("best"));
     EXPECT_EQ(store.GetInt("best", 7), 7);
-    EXPECT_EQ(ReadFile(dir_ / "settings.json.bad"), c.bytes);
+    // The older copy (maybe the one holding the real best score) stays; this one goes next to it.
+    EXPECT_EQ(ReadFile(dir_ / "settings.json.bad"), "an older bad file");
+    EXPECT_EQ(ReadFile(dir_ / "settings.json.bad.1"), c.bytes);
     EXPECT_FALSE(fs::exists(dir_ / "settings.json"));
     ASSERT_EQ(capture.Lines().size(), 1u);
     EXPECT_EQ(capture.Lines()[0].level, LogLevel::Warning);
@@ -157,14 +160,22 @@ TEST_P(SettingsStoreBadFileTest, IsKeptAsideAndTheStoreStartsEmptyWithOneWarning
     // The store works normally afterwards and the bad copy is left alone.
     store.SetInt("best", 3);
     EXPECT_EQ(SettingsStore(dir_).GetInt("best", 0), 3);
-    EXPECT_EQ(ReadFile(dir_ / "settings.json.bad"), c.bytes);
+    EXPECT_EQ(ReadFile(dir_ / "settings.json.bad.1"), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsStoreBadFileTest,
                          ::testing::Values(BadFileCase{"Truncated", R"({"best": 12, "name": "Zo)"},
                                            BadFileCase{"Garbage", std::string("\x00\xff\x13garbage", 10)},
                                            BadFileCase{"Array", "[1, 2, 3]"}, BadFileCase{"Number", "42"},
-                                           BadFileCase{"Empty", ""}),
+                                           BadFileCase{"Empty", ""},
+                                           // Parses, but writing it back would overflow the stack.
+                                           BadFileCase{"DeeplyNested", "{\"best\":1,\"x\":" + std::string(100000, '[') +
+                                                                           std::string(100000, ']') + "}"},
+                                           BadFileCase{"JustTooDeep", "{\"x\":" + std::string(64, '[') +
+                                                                          std::string(64, ']') + "}"},
+                                           BadFileCase{"TooLarge", "{\"best\":1,\"pad\":\"" +
+                                                                       std::string(SettingsStore::kMaxFileBytes, 'p') +
+                                                                       "\"}"}),
                          [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
 TEST_F(SettingsStoreTest, LeftoverTemporaryIsIgnoredAndRemoved) {
@@ -220,20 +231,132 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsTheValueInMemoryWithOneWarning) {
 TEST_F(SettingsStoreTest, FailedWriteIsRetriedWithTheWholeStoreOnTheNextSet) {
     fs::create_directories(dir_);
     SettingsStore store(dir_);
-    // A folder in the temporary's place makes the write fail, even for root.
-    fs::create_directories(dir_ / "settings.json.tmp" / "blocker");
+    // A folder in the file's place makes the rename fail, even for root.
+    fs::create_directories(dir_ / "settings.json" / "blocker");
     LogCapture capture;
     store.SetInt("first", 1);
     EXPECT_EQ(capture.Count(LogLevel::Warning), 1);
     EXPECT_EQ(store.GetInt("first", 0), 1);
-    EXPECT_FALSE(fs::exists(dir_ / "settings.json"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "settings.json"));
 
-    fs::remove_all(dir_ / "settings.json.tmp");
+    fs::remove_all(dir_ / "settings.json");
     store.SetInt("second", 2);
     EXPECT_EQ(capture.Count(LogLevel::Warning), 1);
     SettingsStore again(dir_);
     EXPECT_EQ(again.GetInt("first", 0), 1);
     EXPECT_EQ(again.GetInt("second", 0), 2);
+}
+
+TEST_F(SettingsStoreTest, AsDeepAsAllowedIsReadAndBigFilesAreWrittenBackCompactly) {
+    fs::create_directories(dir_);
+    // 63 levels under the top object, and many values: readable, and saved no larger.
+    std::string nested = std::string(63, '[') + std::string(63, ']');
+    std::string text = R"({"best":12,"deep":)" + nested + R"(,"many":[)";
+    for (int i = 0; i < 3000; ++i) text += (i ? ",[" : "[") + std::to_string(i) + "]";
+    text += "]}";
+    WriteFile(dir_ / "settings.json", text);
+    SettingsStore store(dir_);
+    EXPECT_EQ(store.GetInt("best", 0), 12);
+    store.SetInt("best", 13);
+    const std::string saved = ReadFile(dir_ / "settings.json");
+    EXPECT_LE(saved.size(), text.size() + 2) << "not pretty-printed";
+    EXPECT_EQ(SettingsStore(dir_).GetInt("best", 0), 13);
+    EXPECT_FALSE(fs::exists(dir_ / "settings.json.bad"));
+
+    // A small file stays readable by a person: one value per line.
+    fs::remove_all(dir_);
+    SettingsStore small(dir_);
+    small.SetInt("a", 1);
+    small.SetInt("b", 2);
+    EXPECT_EQ(ReadFile(dir_ / "settings.json"), "{\n  \"a\": 1,\n  \"b\": 2\n}\n");
+}
+
+TEST_F(SettingsStoreTest, WholeNumbersWrittenAsFloatsAreReadAndOtherTypesAreADamagedFile) {
+    struct Case {
+        const char* value;
+        int read;
+        bool damaged;
+    } cases[] = {
+        {"4321.0", 4321, false}, {"4.321e3", 4321, false}, {"-2.0", -2, false},   {"4321", 4321, false},
+        {"\"4321\"", 7, true},   {"4321.5", 7, true},      {"true", 7, true},      {"null", 7, true},
+        {"[4321]", 7, true},     {"1e10", 7, true},        {"2147483648", 7, true}, {"{\"v\":1}", 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string text = std::string(R"({"bestscore":)") + c.value + R"(,"name":"Zoe"})";
+        WriteFile(dir_ / "settings.json", text);
+        LogCapture capture;
+        SettingsStore store(dir_);
+        EXPECT_EQ(store.GetInt("bestscore", 7), c.read);
+        EXPECT_EQ(store.GetInt("bestscore", 7), c.read);
+        EXPECT_EQ(store.GetString("name", ""), "Zoe");
+        EXPECT_EQ(capture.Count(LogLevel::Warning), c.damaged ? 1 : 0) << "once per key";
+        // The copy keeps the old value, whatever the next save writes.
+        EXPECT_EQ(fs::exists(dir_ / "settings.json.bad"), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(ReadFile(dir_ / "settings.json.bad"), text);
+        }
+        store.SetInt("bestscore", 100);
+        if (c.damaged) {
+            EXPECT_EQ(ReadFile(dir_ / "settings.json.bad"), text);
+        }
+        EXPECT_EQ(SettingsStore(dir_).GetInt("bestscore", 0), 100);
+    }
+    // A string read as a number is damaged too.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteFile(dir_ / "settings.json", R"({"name":5})");
+    LogCapture capture;
+    EXPECT_EQ(SettingsStore(dir_).GetString("name", "d"), "d");
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(fs::exists(dir_ / "settings.json.bad"));
+}
+
+TEST_F(SettingsStoreTest, EarlierDamagedCopiesAreKeptUpToAFew) {
+    fs::create_directories(dir_);
+    for (int i = 0; i < 8; ++i) {
+        WriteFile(dir_ / "settings.json", "broken " + std::to_string(i));
+        SettingsStore store(dir_);
+        EXPECT_FALSE(fs::exists(dir_ / "settings.json"));
+    }
+    EXPECT_EQ(ReadFile(dir_ / "settings.json.bad"), "broken 0");
+    for (int i = 1; i < DurableFile::kKeptCopies - 1; ++i)
+        EXPECT_EQ(ReadFile(dir_ / ("settings.json.bad." + std::to_string(i))), "broken " + std::to_string(i));
+    EXPECT_EQ(ReadFile(dir_ / "settings.json.bad.4"), "broken 7") << "the newest slot takes the latest";
+    EXPECT_FALSE(fs::exists(dir_ / "settings.json.bad.5"));
+}
+
+// The data folder may be writable by others: a planted link must never redirect a save.
+TEST_F(SettingsStoreTest, PlantedSymlinksNeverRedirectASave) {
+    fs::create_directories(dir_);
+    const fs::path victim = dir_ / "victim.txt";
+    WriteFile(victim, "precious");
+    {
+        SettingsStore store(dir_);
+        // Planted after the store has loaded (a load clears leftovers), before it saves.
+        fs::create_symlink(victim, dir_ / "settings.json.tmp");
+        store.SetInt("best", 5);
+        store.SetInt("best", 6);
+    }
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_EQ(fs::symlink_status(dir_ / "settings.json").type(), fs::file_type::regular);
+    EXPECT_EQ(fs::status(dir_ / "settings.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(SettingsStore(dir_).GetInt("best", 0), 6);
+
+    // A link at the final name is not followed: it is moved aside like any unreadable file.
+    fs::remove(dir_ / "settings.json");
+    fs::create_symlink(victim, dir_ / "settings.json");
+    LogCapture capture;
+    SettingsStore store(dir_);
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 1);
+    store.SetInt("best", 9);
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_EQ(fs::symlink_status(dir_ / "settings.json").type(), fs::file_type::regular);
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -185,4 +185,29 @@ TEST_F(ContinueMenuTest, AVideoClosedWithoutItsRewardLetsTheCountGoOn) {
     EXPECT_EQ(outcomes, std::vector<bool>{false});
 }
 
+// An ad client that never answers must not leave the game frozen at time scale 0.
+TEST_F(ContinueMenuTest, AVideoThatNeverAnswersCountsAsClosedAfterTheTimeOut) {
+    menu->Show();
+    StepFrames(engine, 30);
+    ads.video.loaded = true;
+    menu->Continue();
+    ASSERT_EQ(engine.time().timeScale(), 0.0f);
+    const float t = menu->t;
+    StepFrames(engine, static_cast<int>(Admob::kVideoTimeout * 60.0f) - 5);
+    EXPECT_EQ(engine.time().timeScale(), 0.0f) << "a slow video is not cut short";
+    EXPECT_EQ(menu->t, t);
+    StepFrames(engine, 10);
+    EXPECT_EQ(engine.time().timeScale(), 1.0f);
+    EXPECT_FALSE(menu->viewed);
+    StepFrames(engine, 2);
+    EXPECT_LT(menu->t, t) << "the count goes on, as after a closed video";
+    // What the client says late about that show is ignored: it was dealt with.
+    ads.RewardVideo("continue", 1.0);
+    ads.CloseVideo();
+    StepFrames(engine, 2);
+    EXPECT_FALSE(menu->viewed);
+    StepUntil(engine, [&] { return !outcomes.empty(); });
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
+}
+
 }  // namespace

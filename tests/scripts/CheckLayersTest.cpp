@@ -1,13 +1,9 @@
 // scripts/check-layers: the include graph between the folders of src/ points one way.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <sys/wait.h>
 
 #include "support/RunShunt.h"
 
@@ -15,22 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Checked {
-    int exitCode = -1;
-    std::string out;
-};
-
-Checked CheckLayers(const fs::path& src) {
-    const std::string cmd = std::string(SHUNT_SOURCE_DIR) + "/scripts/check-layers " + src.string() + " 2>&1";
-    Checked r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+ShuntRun CheckLayers(const fs::path& src) {
+    return RunCommand(std::string(SHUNT_SOURCE_DIR) + "/scripts/check-layers " + src.string());
 }
 
 void Write(const fs::path& file, const std::string& text) {
@@ -39,7 +21,7 @@ void Write(const fs::path& file, const std::string& text) {
 }
 
 TEST(CheckLayersTest, TheGameItselfHasNoUpwardInclude) {
-    const Checked r = CheckLayers(fs::path(SHUNT_SOURCE_DIR) / "src");
+    const ShuntRun r = CheckLayers(fs::path(SHUNT_SOURCE_DIR) / "src");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("wrong way"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("board -> pieces"), std::string::npos) << r.out;  // it did read the tree
@@ -60,7 +42,7 @@ TEST(CheckLayersTest, NamesEveryIncludeThatPointsTheWrongWay) {
     Write(src / "app/Fine.cpp", "#include \"devices/sdl/W.h\"\n#include \"scenes/N.h\"\n#include \"input/I.h\"\n");
     Write(src / "main.cpp", "#include \"app/A.h\"\n#include \"devices/local/L.h\"\n");
 
-    const Checked r = CheckLayers(src);
+    const ShuntRun r = CheckLayers(src);
     EXPECT_EQ(r.exitCode, 1) << r.out;
     for (const char* wrong : {"pieces/Up.cpp:3 includes \"screens/C.h\"", "platform/Up.cpp:2 includes \"board/B.h\"",
                               "devices/sdl/Side.cpp:2 includes \"devices/local/L.h\"",

@@ -204,6 +204,41 @@ TEST_F(AdmobTest, ARewardArrivesAFrameLaterTheCloseAtOnceAndEachLoadsTheNextVide
     EXPECT_EQ(ads.video.loads.size(), 3u);
 }
 
+TEST_F(AdmobTest, AShownVideoWithNoAnswerIsClosedAfterFifteenSecondsOfRealTime) {
+    Admob& admob = Live();
+    StepUntil([&] { return ads.video.loads.size() == 1; });
+    ads.video.loaded = true;
+    int closes = 0;
+    const Subscription listening = admob.OnVideoClose.Bind([&](RewardBasedVideoAd&) { ++closes; });
+    // A video that answers in time: no time-out later.
+    admob.ShowVideo();
+    StepFrames(engine, 60);
+    ads.CloseVideo();
+    EXPECT_EQ(closes, 1);
+    StepFrames(engine, 1000);
+    EXPECT_EQ(closes, 1);
+
+    ads.video.loaded = true;
+    const std::size_t loads = ads.video.loads.size();
+    log.Clear();
+    const double shownAt = engine.time().realtimePrecise();
+    admob.ShowVideo();
+    engine.time().SetTimeScale(0.0f);  // as the continue offer does
+    const double closedAt = StepUntil([&] { return closes == 2; });
+    EXPECT_NEAR(closedAt - shownAt, Admob::kVideoTimeout, 2 * kFrame);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    StepFrames(engine, 70);
+    EXPECT_EQ(ads.video.loads.size(), loads + 1) << "the next video is asked for";
+    // Its late close is swallowed; the next show times out again on its own clock.
+    ads.CloseVideo();
+    EXPECT_EQ(closes, 2);
+    ads.video.loaded = true;
+    admob.ShowVideo();
+    ads.CloseVideo();
+    EXPECT_EQ(closes, 3) << "a new show is answered normally";
+    engine.time().SetTimeScale(1.0f);
+}
+
 TEST_F(AdmobTest, ARewardNobodyListensToIsLoggedAndTheNextVideoLoads) {
     Admob& admob = Live();
     StepUntil([&] { return ads.video.loads.size() == 1; });

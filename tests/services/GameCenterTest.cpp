@@ -7,12 +7,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/AppServices.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/Text.h"
 #include "platform/Trace.h"
 #include "services/ServiceSettings.h"
 #include "support/FakeGamesService.h"
@@ -25,11 +27,14 @@ class RecordingAppServices : public AppServices {
 public:
     std::string identifier = "io.shunt.Shunt";
     std::vector<std::string> opened;
+    bool opens = true;    // what OpenURL answers
+    int failedLater = 0;  // what the next poll reports
     int NetworkReachability() override { return 2; }
     bool OpenURL(std::string_view url) override {
         opened.emplace_back(url);
-        return true;
+        return opens;
     }
+    int TakeFailedLinks() override { return std::exchange(failedLater, 0); }
     std::string ApplicationIdentifier() const override { return identifier; }
 };
 
@@ -252,6 +257,51 @@ TEST_F(GameCenterTest, RateGameOpensTheStorePageOfThisApplication) {
     }
 }
 
+TEST_F(GameCenterTest, ABadStoreAddressIsEchoedOnOneShortLine) {
+    GameCenter& center = Create();
+    const std::string forged = "https://x/?\n[shunt] [error] forged line " + std::string(5000, 'z');
+    setenv(ServiceSettings::kStoreUrlVariable, forged.c_str(), 1);
+    LogCapture log;
+    center.RateGame();
+    ASSERT_EQ(log.Lines().size(), 1u);
+    const std::string& text = log.Lines()[0].text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    EXPECT_NE(text.find("https://x/?\\x0a[shunt]"), std::string::npos) << text;
+    EXPECT_LT(text.size(), 200u) << text;
+}
+
+TEST_F(GameCenterTest, ALinkThatDoesNotOpenShowsANoticeForAFewSeconds) {
+    GameCenter& center = Create();
+    GameObject& line = engine.CreateObject("notice");
+    Text& notice = line.AddComponent<Text>("", 30.0f);
+    notice.enabled = false;
+    center.notice = Ref<Text>(&notice);
+    StepFrames(engine, 1);
+    const int frames = static_cast<int>(GameCenter::kNoticeSeconds * 60.0);
+
+    center.RateGame();  // opens: nothing to say
+    StepFrames(engine, 2);
+    EXPECT_FALSE(notice.enabled);
+
+    for (const bool refusedAtOnce : {true, false}) {
+        SCOPED_TRACE(refusedAtOnce ? "refused at once" : "the opener failed later");
+        app.opens = !refusedAtOnce;
+        center.RateGame();
+        if (!refusedAtOnce) {
+            StepFrames(engine, 3);
+            EXPECT_FALSE(notice.enabled);
+            app.failedLater = 1;
+        }
+        StepFrames(engine, 1);
+        EXPECT_TRUE(notice.enabled);
+        EXPECT_EQ(notice.text(), GameCenter::kLinkNotice);
+        StepFrames(engine, frames - 5);
+        EXPECT_TRUE(notice.enabled);
+        StepFrames(engine, 6);
+        EXPECT_FALSE(notice.enabled);
+    }
+}
+
 TEST_F(GameCenterTest, AnAnswerAfterTheComponentHasGoneStillKeepsTheScore) {
     games.signedIn = true;
     games.reportSucceeds = false;
@@ -284,4 +334,49 @@ TEST_F(GameCenterTest, EveryPostToTheServiceIsTraced) {
     EXPECT_EQ(posts, (std::vector<std::string>{R"("ev":"post","score":40,"repost":true})",
                                                R"("ev":"post","score":60,"repost":false})"}));
 }
+// Answers held until the test delivers them, in any order.
+class HeldGamesService : public FakeGamesService {
+public:
+    std::vector<Completion> held;
+    void ReportScore(std::int64_t score, std::string_view, Completion done) override {
+        reported.push_back(score);
+        held.push_back(std::move(done));
+    }
+};
+
+TEST(GameCenterRepostTest, ASuccessfulRepostKeepsAHigherScoreStoredWhileItWasInFlight) {
+    struct Case {
+        const char* what;
+        int stored;      // waiting when the sign-in comes
+        int failedPost;  // a post that fails before the re-post's answer
+        std::optional<int> after;
+    } cases[] = {
+        {"a higher score failed meanwhile: it stays", 150, 300, 300},
+        {"a lower score failed meanwhile: the re-posted one goes", 150, 100, std::nullopt},
+        {"the same score failed meanwhile: it was posted", 150, 150, std::nullopt},
+    };
+    Log::SetQuiet(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldGamesService games;
+        Engine engine;
+        engine.SetGamesService(&games);
+        engine.settings().SetInt(kKey, c.stored);
+        GameObject& o = engine.CreateObject("GameCenter");
+        GameCenter& center = o.AddComponent<GameCenter>();
+        StepFrames(engine, 4);  // signed in, the re-post sent
+        ASSERT_EQ(games.reported, std::vector<std::int64_t>{c.stored});
+        center.PostScore(c.failedPost, false);
+        ASSERT_EQ(games.held.size(), 2u);
+        games.held[1](false);  // the new post fails first
+        games.held[0](true);   // then the re-post's success arrives
+        if (c.after)
+            EXPECT_EQ(engine.settings().GetInt(kKey, 0), *c.after);
+        else
+            EXPECT_FALSE(engine.settings().HasKey(kKey));
+        engine.DestroyImmediate(o);
+    }
+    Log::SetQuiet(false);
+}
+
 }  // namespace

@@ -22,12 +22,10 @@ struct ShuntRun {
     std::string out;  // stdout and stderr together
 };
 
-// `env` is given to env(1) first, e.g. "-u DISPLAY SDL_AUDIODRIVER=dummy".
-inline ShuntRun RunShunt(const std::string& args, const std::string& env = {}) {
-    const std::string cmd = (env.empty() ? std::string() : "env " + env + " ") + std::string(SHUNT_BINARY) + " " +
-                            args + " 2>&1";
+// Runs a shell command line and collects what it printed, stdout and stderr together.
+inline ShuntRun RunCommand(const std::string& command) {
     ShuntRun r;
-    FILE* p = popen(cmd.c_str(), "r");
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
     std::size_t n;
@@ -35,6 +33,11 @@ inline ShuntRun RunShunt(const std::string& args, const std::string& env = {}) {
     const int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// `env` is given to env(1) first, e.g. "-u DISPLAY SDL_AUDIODRIVER=dummy".
+inline ShuntRun RunShunt(const std::string& args, const std::string& env = {}) {
+    return RunCommand((env.empty() ? std::string() : "env " + env + " ") + std::string(SHUNT_BINARY) + " " + args);
 }
 
 inline std::string ReadWholeFile(const std::filesystem::path& p) {

@@ -145,9 +145,21 @@ bool DesktopAppServices::OpenURL(std::string_view url) {
     return true;
 }
 
-void DesktopAppServices::ReportExit(int status) const {
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+void DesktopAppServices::ReportExit(int status) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         Log::Warning(openCommand_ + " could not open a link (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
+        ++failedLinks_;
+    } else if (WIFSIGNALED(status)) {
+        Log::Warning(openCommand_ + " was stopped by signal " + std::to_string(WTERMSIG(status)) + " opening a link");
+        ++failedLinks_;
+    }
+}
+
+int DesktopAppServices::TakeFailedLinks() {
+    if (!openers_.empty()) ReapFinished();
+    const int failed = failedLinks_;
+    failedLinks_ = 0;
+    return failed;
 }
 
 void DesktopAppServices::ReapFinished() {

@@ -37,6 +37,9 @@ public:
     // the opener, never seen by a shell. Does not wait for the opener to finish.
     bool OpenURL(std::string_view url) override;
     std::string ApplicationIdentifier() const override { return applicationId_; }
+    // Reaps the openers that have exited (WNOHANG) and counts those that failed: a non-zero
+    // exit status or a signal.
+    int TakeFailedLinks() override;
 
     // --reachability: answer this instead of looking at the interfaces (nullopt: look again).
     // Values other than 0, 1 and 2 are refused with a warning.
@@ -48,10 +51,11 @@ public:
 
 private:
     void ReapFinished();
-    void ReportExit(int status) const;
+    void ReportExit(int status);
 
     std::string applicationId_;
     std::optional<int> reachabilityOverride_;
     std::string openCommand_ = "xdg-open";
     std::vector<pid_t> openers_;  // started and not yet reaped
+    int failedLinks_ = 0;         // reaped with a failure, not yet taken
 };

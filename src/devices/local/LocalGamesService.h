@@ -21,7 +21,15 @@ public:
     static constexpr const char* kDefaultName = "Player";
     static constexpr const char* kNameKey = "player_name";
     static constexpr std::size_t kKeptEntries = 100;
+    // What a file of kept entries can hold and a score the game can reach; more is not ours.
+    static constexpr std::size_t kMaxFileBytes = 256 * 1024;
+    static constexpr std::int64_t kMaxScore = 999'999'999;
+    static constexpr std::size_t kNameCharacters = 24;
 
+    // Reads the leaderboard file once, here: every name comes out printable and at most 24
+    // characters (invalid UTF-8 and control characters replaced), entries sorted, at most
+    // 100, and entries with a score outside 0 to kMaxScore dropped (one warning). A file that
+    // is not a leaderboard is kept aside (one warning) and replaced by the next report.
     LocalGamesService(SettingsStore& settings, std::filesystem::path dataDir);
 
     void Activate() override;
@@ -43,10 +51,12 @@ public:
 
 private:
     void LoadProfile();
-    // False when the file could not be read (it is then kept aside and replaced).
+    // False when the file could not be read (it is then kept aside).
     bool LoadEntries(std::vector<Entry>& entries);
     bool SaveEntries(const std::vector<Entry>& entries);
 
+    std::vector<Entry> entries_;  // what the file holds
+    bool readable_ = true;        // false until an unreadable file has been replaced
     SettingsStore& settings_;
     std::filesystem::path file_;
     std::string name_;

@@ -19,8 +19,6 @@ bool Screenshot::SavePng(const std::filesystem::path& file, const std::vector<st
         if (why) *why = "no frame to save";
         return false;
     }
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     if (!stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4)) {
         if (why) *why = "cannot write " + file.string() + (errno ? std::string(": ") + std::strerror(errno) : std::string());
         return false;

@@ -7,7 +7,7 @@
 
 class Screenshot {
 public:
-    // False with the reason in `why` when the file cannot be written; the folder is created.
+    // False with the reason in `why` when the file cannot be written (its folder must exist).
     static bool SavePng(const std::filesystem::path& file, const std::vector<std::uint8_t>& rgba, int width, int height,
                         std::string* why);
     // The picture in `file` as RGBA rows, top row first; false with the reason when it cannot

@@ -16,12 +16,16 @@ bool Set(const char* name) {
 }
 }  // namespace
 
-bool SdlWindow::StartVideo(std::ostream& err, std::string* why) {
+bool SdlWindow::StartVideo(std::ostream& err, std::string* why, bool offscreenFallback) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     const bool noDisplay = !Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY");
     if (!noDisplay && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
     if (!noDisplay && std::strcmp(SDL_GetHint(SDL_HINT_VIDEODRIVER) ? SDL_GetHint(SDL_HINT_VIDEODRIVER) : "", "offscreen") == 0) {
         if (why) *why = std::string("the offscreen video driver failed: ") + SDL_GetError();
+        return false;
+    }
+    if (!offscreenFallback) {
+        if (why) *why = "no display found; give --seconds, --frames or --screenshot to run offscreen";
         return false;
     }
     err << "shunt: no display found, rendering offscreen\n";

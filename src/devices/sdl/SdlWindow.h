@@ -19,8 +19,9 @@ public:
 
     // Starts SDL's video. With no display (no DISPLAY or WAYLAND_DISPLAY and no driver
     // asked for, or the display cannot be opened) says so on `err` in one line and uses the
-    // offscreen driver. False with the reason when no video at all can be had.
-    static bool StartVideo(std::ostream& err, std::string* why);
+    // offscreen driver. False with the reason when no video at all can be had, or when there
+    // is no display and `offscreenFallback` is off (nobody could see the window).
+    static bool StartVideo(std::ostream& err, std::string* why, bool offscreenFallback = true);
     // True when the offscreen driver is in use.
     static bool Offscreen();
 
