@@ -17,4 +17,13 @@ public:
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     std::string sprite;         // empty: a plain rectangle
     float cornerRadius = 0.0f;  // canvas units, before scaling
+    // An edge drawn inside the shape's border: an outer line and an inner line, each
+    // `edgeWidth` canvas units wide (0: none). A dark and a light line together stand out
+    // from any background.
+    float edgeWidth = 0.0f;
+    Color edgeOuter{0.0f, 0.0f, 0.0f, 1.0f};
+    Color edgeInner{1.0f, 1.0f, 1.0f, 1.0f};
+    // Drawn over the whole canvas just before the image (alpha 0: nothing): a panel dims
+    // what it covers, so it reads as in front.
+    Color scrim{0.0f, 0.0f, 0.0f, 0.0f};
 };

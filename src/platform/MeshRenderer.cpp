@@ -1,7 +1,12 @@
 #include "platform/MeshRenderer.h"
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Component(other), mesh(other.mesh), enabled(other.enabled), sharedMaterial(other.sharedMaterial) {}
+    : Component(other),
+      mesh(other.mesh),
+      enabled(other.enabled),
+      shadowRadius(other.shadowRadius),
+      shadowGroundY(other.shadowGroundY),
+      sharedMaterial(other.sharedMaterial) {}
 
 void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> shared) {
     sharedMaterial = std::move(shared);

@@ -19,6 +19,10 @@ public:
 
     Mesh mesh = Mesh::Cube;
     bool enabled = true;
+    // A soft round shadow on the ground under the object (world units; radius 0: none), for
+    // things that float or stand, so they read as sitting on the cell below them.
+    float shadowRadius = 0.0f;
+    float shadowGroundY = 0.0f;
     // Changing this material changes every renderer that shares it.
     std::shared_ptr<Material> sharedMaterial;
 

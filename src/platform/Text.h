@@ -22,6 +22,11 @@ public:
     bool enabled = true;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     Align align = Align::Center;
+    // A dark line round every glyph keeps the text readable on whatever it is drawn over
+    // (the background drifts through every colour); width in canvas units, 0: none. The
+    // renderer draws a single line's outline opaque.
+    Color outline{0.03f, 0.03f, 0.06f, 1.0f};
+    float outlineWidth = 3.0f;
 
     const std::string& text() const { return text_; }
     float fontSize() const { return fontSize_; }  // canvas units

@@ -36,6 +36,7 @@ namespace GameScenes {
 namespace {
 constexpr float kBoardCentre = 0.5f * static_cast<float>(kRows - 1);
 constexpr float kCameraSize = 7.4f;
+constexpr float kTileTop = -0.47f;  // the top of a floor tile (-0.5 + half of 0.06)
 
 std::shared_ptr<AudioClip> Clip(const char* name, float seconds) { return std::make_shared<AudioClip>(name, seconds); }
 
@@ -101,7 +102,9 @@ T& AddPickup(Engine& engine, const char* name, MeshRenderer::Mesh mesh, std::sha
     GameObject& o = engine.CreateObject(name);
     o.SetTag("Item");
     o.transform().SetLocalScale(Vector3(scale));
-    o.AddComponent<MeshRenderer>(mesh, std::move(material));
+    auto& look = o.AddComponent<MeshRenderer>(mesh, std::move(material));
+    look.shadowRadius = 0.28f;
+    look.shadowGroundY = kTileTop;
     auto& collider = o.AddComponent<SphereCollider>();
     collider.isTrigger = true;
     collider.radius = 0.2f / scale;  // the same reach whatever size the pickup is drawn at
@@ -248,13 +251,13 @@ BoardObjects AddBoard(Engine& engine) {
         gem.gameObject().SetActive(false);
 
         BlueGem& blue = AddPickup<BlueGem>(engine, "BlueGem", MeshRenderer::Mesh::Diamond,
-                                           Glowing("Gem Sapphire", Color{0.2f, 0.4f, 1.0f, 1.0f}, S::Gem, 0.35f), "bluegem",
+                                           Glowing("Gem Sapphire", kBlueGemColor, S::Gem, 0.35f), "bluegem",
                                            Color{0.5f, 0.7f, 1.0f, 1.0f}, 0.7f);
         GameObject& sphere = engine.CreateObject("Sphere", &blue.gameObject());
         sphere.transform().SetLocalPosition(Vector3(0.0f, 0.9f, 0.0f));
         sphere.transform().SetLocalScale(Vector3(0.5f));
         sphere.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Sphere,
-                                          Glowing("Gem Glow", Color{0.6f, 0.8f, 1.0f, 1.0f}, S::Gem, 0.5f));
+                                          Glowing("Gem Glow", kBlueGemGlow, S::Gem, 0.5f));
         blue.sphere = Ref<GameObject>(&sphere);
         controller.bluegemPrefabs = Ref<Gem>(static_cast<Gem*>(&blue));
         blue.gameObject().SetActive(false);
@@ -272,8 +275,10 @@ BoardObjects AddBoard(Engine& engine) {
 
         GameObject& bodyObject = engine.CreateObject("Body", &o);
         bodyObject.transform().SetLocalScale(Vector3(0.7f, 0.7f, 0.7f));
-        bodyObject.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube,
-                                              Plain("Body", Color{0.98f, 0.98f, 0.96f, 1.0f}, Material::Surface::Skin));
+        auto& bodyLook = bodyObject.AddComponent<MeshRenderer>(
+            MeshRenderer::Mesh::Cube, Plain("Body", Color{0.98f, 0.98f, 0.96f, 1.0f}, Material::Surface::Skin));
+        bodyLook.shadowRadius = 0.5f;
+        bodyLook.shadowGroundY = kTileTop;
         MainCharacterBody& body = bodyObject.AddComponent<MainCharacterBody>();
 
         GameObject& headObject = engine.CreateObject("Head", &o);

@@ -22,6 +22,14 @@ namespace GameScenes {
 inline constexpr int kRows = 5;
 // Where the camera rests: above the board, looking down at it from the corner of cell 0.
 inline constexpr float kCameraHeight = 10.0f;
+// The two-line edge of every button (canvas units per line), and how far a panel dims what
+// is behind it.
+inline constexpr float kButtonEdge = 3.0f;
+inline constexpr float kScrimAlpha = 0.7f;
+// The blue gem and its orb: a violet blue that no level's blocks share (the level colours
+// include a sky blue and a deep blue).
+inline constexpr Color kBlueGemColor{0.45f, 0.3f, 1.0f, 1.0f};
+inline constexpr Color kBlueGemGlow{0.78f, 0.68f, 1.0f, 1.0f};
 
 // The main camera (tagged "MainCamera", orthographic, isometric view of the board).
 GameObject& AddCamera(Engine& engine);

@@ -8,6 +8,7 @@
 #include "platform/Image.h"
 #include "platform/Text.h"
 #include "platform/UIRect.h"
+#include "scenes/GameScenes.h"
 #include "screens/LeaderboardScreen.h"
 #include "services/GameCenter.h"
 
@@ -24,7 +25,9 @@ GameObject& RoundButton(Engine& engine, const char* name, const char* words, Vec
     GameObject& o = engine.CreateObject(name, parent);
     o.transform().SetPosition(at);
     o.AddComponent<UIRect>(size, order);
-    o.AddComponent<Image>(face, "button").cornerRadius = 24.0f;
+    Image& image = o.AddComponent<Image>(face, "button");
+    image.cornerRadius = 24.0f;
+    image.edgeWidth = GameScenes::kButtonEdge;
     o.AddComponent<Text>(words, 36.0f).SetBold(true);
     o.AddComponent<Button>();
     return o;
@@ -74,14 +77,15 @@ Parts Build(Engine& engine) {
     GameObject& panel = engine.CreateObject("LeaderboardPanel", &screenObject);
     panel.transform().SetPosition(Vector3(UIRect::kWidth * 0.5f, UIRect::kHeight * 0.5f, 0.0f));
     panel.AddComponent<UIRect>(Vector2(UIRect::kWidth, UIRect::kHeight), kBackdropOrder);
-    panel.AddComponent<Image>(Color{0.0f, 0.0f, 0.0f, 0.55f});
+    panel.AddComponent<Image>(Color{0.0f, 0.0f, 0.02f, GameScenes::kScrimAlpha});
     panel.AddComponent<Button>().interactable = false;
     screen.panel = Ref<GameObject>(&panel);
 
     GameObject& card = engine.CreateObject("Card", &panel);
-    card.transform().SetPosition(Vector3(360.0f, 660.0f, 0.0f));
-    card.AddComponent<UIRect>(Vector2(620.0f, 960.0f), kCardOrder);
-    card.AddComponent<Image>(Color{0.1f, 0.1f, 0.16f, 0.95f}, "panel").cornerRadius = 32.0f;
+    // Tall enough to cover the menu's buttons and title, down to the ad strip.
+    card.transform().SetPosition(Vector3(360.0f, 640.0f, 0.0f));
+    card.AddComponent<UIRect>(Vector2(640.0f, 1080.0f), kCardOrder);
+    card.AddComponent<Image>(Color{0.1f, 0.1f, 0.16f, 1.0f}, "panel").cornerRadius = 32.0f;
 
     Line(engine, "Title", "LEADERBOARD", Vector3(360.0f, 1070.0f, 0.0f), Vector2(560.0f, 80.0f), 56.0f,
          Text::Align::Center, card)

@@ -64,6 +64,7 @@ void Build(Engine& engine) {
     start.AddComponent<UIRect>(Vector2(360.0f, 120.0f), 10);
     Image& face = start.AddComponent<Image>(Color{0.98f, 0.62f, 0.25f, 1.0f}, "button");
     face.cornerRadius = 24.0f;
+    face.edgeWidth = kButtonEdge;
     start.AddComponent<Text>("PLAY", 64.0f).SetBold(true);
     Button& button = start.AddComponent<Button>();
     StartGameButton& starter = start.AddComponent<StartGameButton>();

@@ -41,7 +41,9 @@ GameObject& PanelButton(Engine& engine, const char* name, const char* words, Vec
     GameObject& o = engine.CreateObject(name, &parent);
     o.transform().SetPosition(at);
     o.AddComponent<UIRect>(Vector2(400.0f, 110.0f), 31);
-    o.AddComponent<Image>(Color{0.3f, 0.75f, 0.45f, 1.0f}, "button").cornerRadius = 24.0f;
+    Image& face = o.AddComponent<Image>(Color{0.3f, 0.75f, 0.45f, 1.0f}, "button");
+    face.cornerRadius = 24.0f;
+    face.edgeWidth = GameScenes::kButtonEdge;
     o.AddComponent<Text>(words, 56.0f).SetBold(true);
     o.AddComponent<Button>();
     return o;
@@ -93,7 +95,9 @@ void Build(Engine& engine) {
     GameObject& panel = engine.CreateObject("ContinueMenu");
     panel.transform().SetPosition(Vector3(360.0f, 640.0f, 0.0f));
     panel.AddComponent<UIRect>(Vector2(560.0f, 520.0f), 30);
-    panel.AddComponent<Image>(Color{0.1f, 0.1f, 0.16f, 0.92f}, "panel").cornerRadius = 32.0f;
+    Image& card = panel.AddComponent<Image>(Color{0.1f, 0.1f, 0.16f, 1.0f}, "panel");
+    card.cornerRadius = 32.0f;
+    card.scrim = Color{0.0f, 0.0f, 0.02f, GameScenes::kScrimAlpha};
     ContinueMenu& offer = panel.AddComponent<ContinueMenu>();
     GameObject& seconds = Label(engine, "Seconds", "10", Vector3(360.0f, 760.0f, 0.0f), 140.0f, &panel);
     seconds.GetComponent<UIRect>()->order = 31;
@@ -133,7 +137,7 @@ void Build(Engine& engine) {
     GameObject& paused = engine.CreateObject(std::string(kPausedOverlay));
     paused.transform().SetPosition(Vector3(360.0f, 640.0f, 0.0f));
     paused.AddComponent<UIRect>(Vector2(720.0f, 1280.0f), kPausedOrder);
-    paused.AddComponent<Image>(Color{0.0f, 0.0f, 0.04f, 0.6f});
+    paused.AddComponent<Image>(Color{0.0f, 0.0f, 0.02f, 0.85f});
     Label(engine, "PausedTitle", "Paused", Vector3(360.0f, 680.0f, 0.0f), 96.0f, &paused)
         .GetComponent<UIRect>()->order = kPausedOrder;
     GameObject& hint = Label(engine, "PausedHint", "Press P or tap to continue", Vector3(360.0f, 580.0f, 0.0f), 36.0f, &paused);

@@ -66,6 +66,7 @@ private:
         badgeFace.cornerRadius = 6.0f;
         Text& badgeText = badge.AddComponent<Text>("Ad", 22.0f);
         badgeText.color = Color{0.1f, 0.1f, 0.1f, 1.0f};
+        badgeText.outlineWidth = 0.0f;  // dark on its own bright badge
         badgeText.SetBold(true);
 
         GameObject& line = engine->CreateObject("HouseAds Line", &strip);

@@ -62,6 +62,7 @@ HouseAdsCard& HouseAdsCard::Build(Engine& engine, Kind kind, double closeAfter, 
     Rounded(badge, Color{0.98f, 0.80f, 0.25f, 1.0f}, 8.0f);
     Text& badgeText = badge.AddComponent<Text>("Ad", 26.0f);
     badgeText.color = Color{0.1f, 0.1f, 0.1f, 1.0f};
+    badgeText.outlineWidth = 0.0f;  // dark on its own bright badge
     badgeText.SetBold(true);
 
     HouseAdsCard& card = root.AddComponent<HouseAdsCard>();

@@ -27,17 +27,32 @@ namespace {
 constexpr float kCanvasAspect = UIRect::kWidth / UIRect::kHeight;
 // Keys of the overlay's own labels; Text versions count up from 1 and never get near these.
 
-const char* const kLitVertex = R"(#version 330 core
+// Both lit shaders are compiled once per look (SURFACE, FLAT, BEVEL, TEXTURED defined in front),
+// so each runs only its own branch: a software rasteriser pays for every branch it cannot skip.
+// FLAT: every triangle of the mesh has one normal (cubes, quads, diamonds) and the view is
+// orthographic, so the sun's light, the highlight and the rim are the same all over a face:
+// they are worked out per vertex, which gives each face the very colour the per-pixel sum
+// would, and the pixels only add what varies across a face (grain, bevel, point lights).
+const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+uniform vec3 uLightDir; // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uViewDir;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec2 vUv;
+#if FLAT
+out vec3 vLight;     // multiplies the surface colour
+out vec3 vHighlight; // added to it
+#endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vUv = aUv;
@@ -45,16 +60,39 @@ void main() {
     vNormal = uNormalMat * aNormal;
     vLocal = aPos;
     gl_Position = uViewProj * w;
+#if FLAT
+    vec3 n = normalize(vNormal);
+    vec3 l = -normalize(uLightDir);
+    vec3 v = -normalize(uViewDir);
+#if SURFACE == 3
+    float diffuse = max((dot(n, l) + 0.5) / 1.5, 0.0);
+#else
+    float diffuse = max(dot(n, l), 0.0);
+#endif
+    vLight = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + diffuse * uLightColor;
+#if SURFACE == 2
+    const float shininess = 80.0, strength = 1.0;
+    float rim = 1.0 - max(dot(n, v), 0.0);
+    vLight += 0.45 * rim * rim;
+#elif SURFACE == 1
+    const float shininess = 6.0, strength = 0.04;
+#else
+    const float shininess = 28.0, strength = 0.22;
+#endif
+    vHighlight = uLightColor * strength * pow(max(dot(n, normalize(l + v)), 0.0), shininess);
+#endif
 }
 )";
 
-// Compiled once per look (SURFACE, BEVEL, TEXTURED defined in front), so each fragment runs
-// only its own branch: a software rasteriser pays for every branch it cannot skip.
 const char* const kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
 in vec2 vUv;
+#if FLAT
+in vec3 vLight;
+in vec3 vHighlight;
+#endif
 uniform vec4 uColor;
 uniform sampler2D uFace;  // TEXTURED: painted over the base colour
 uniform vec3 uEmission;
@@ -78,8 +116,6 @@ float hash(vec3 p) {
 
 void main() {
     vec3 n = normalize(vNormal);
-    vec3 l = -normalize(uLightDir);
-    vec3 v = -normalize(uViewDir);
     vec3 base = uColor.rgb;
 #if TEXTURED
     vec4 paint = texture(uFace, vUv);
@@ -93,6 +129,11 @@ void main() {
         base *= (0.8 + 0.28 * grain) * (1.0 - 0.35 * fleck);
     }
 #endif
+#if FLAT
+    vec3 color = base * vLight;
+#else
+    vec3 l = -normalize(uLightDir);
+    vec3 v = -normalize(uViewDir);
 #if SURFACE == 3
     float diffuse = max((dot(n, l) + 0.5) / 1.5, 0.0);
 #else
@@ -100,6 +141,10 @@ void main() {
 #endif
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 color = base * (ambient + diffuse * uLightColor);
+#endif
+#if POINTS
+    // Only in the programs for objects a point light reaches: the loop costs a software
+    // rasteriser dearly even when it runs no turn.
     for (int i = 0; i < uPointCount; ++i) {
         vec3 d = uPointPos[i].xyz - vWorld;
         float dist = max(length(d), 1e-4);
@@ -107,6 +152,10 @@ void main() {
         f *= f;
         color += uPointColor[i] * f * (base * max(dot(n, d / dist), 0.0) + 0.15);
     }
+#endif
+#if FLAT
+    color += vHighlight;
+#else
 #if SURFACE == 2
     const float shininess = 80.0, strength = 1.0;
 #elif SURFACE == 1
@@ -119,6 +168,7 @@ void main() {
 #if SURFACE == 2
     float rim = 1.0 - max(dot(n, v), 0.0);
     color += base * 0.45 * rim * rim;
+#endif
 #endif
 #if BEVEL
     {
@@ -133,7 +183,7 @@ void main() {
 }
 )";
 
-const char* const kUiVertex = R"(#version 330 core
+const char* const kUiVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uMvp;
 out vec2 vUv;
@@ -143,36 +193,80 @@ void main() {
 }
 )";
 
-const char* const kUiFragment = R"(#version 330 core
+// One program per MODE (and EDGE for the shapes), so a pixel runs only its own mode: a
+// software rasteriser pays for every branch it cannot rule out, and a full-canvas scrim
+// must not pay for the text outline's samples.
+// MODE: 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker, 5 outlined text,
+// 6 soft round shadow.
+const char* const kUiFragment = R"(
 in vec2 vUv;
 uniform vec4 uColor;
-uniform int uMode;      // 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker
 uniform vec2 uSizePx;
 uniform float uRadiusPx;
 uniform sampler2D uTex;
+uniform float uEdgePx;  // EDGE: width of each of the two edge lines; MODE 5: the outline's
+uniform vec4 uEdgeOuter;
+uniform vec4 uEdgeInner;
 out vec4 fragColor;
+#if MODE == 5
+// Eight directions; each is sampled at the outline's full width and at half of it.
+const vec2 kAround[8] = vec2[8](vec2(1.0, 0.0), vec2(0.7071, 0.7071), vec2(0.0, 1.0), vec2(-0.7071, 0.7071),
+                                vec2(-1.0, 0.0), vec2(-0.7071, -0.7071), vec2(0.0, -1.0), vec2(0.7071, -0.7071));
+#endif
 void main() {
-    if (uMode == 1) {
-        fragColor = uColor * texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
-        return;
+#if MODE == 1
+    fragColor = uColor * texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+#elif MODE == 5
+    // The quad is the glyphs' texture grown by the outline on every side; outside the
+    // texture the border is transparent.
+    vec2 texel = 1.0 / (uSizePx - vec2(2.0 * uEdgePx));
+    vec2 uv = (vUv * uSizePx - vec2(uEdgePx)) * texel;
+    uv.y = 1.0 - uv.y;
+    texel.y = -texel.y;
+    float glyph = texture(uTex, uv).a;
+    float ring = glyph;
+    for (int i = 0; i < 8; ++i) {
+        vec2 step = kAround[i] * uEdgePx * texel;
+        ring = max(ring, max(texture(uTex, uv + step).a, texture(uTex, uv + 0.5 * step).a));
     }
+    float alpha = max(glyph * uColor.a, ring * uEdgeOuter.a);
+    vec3 rgb = mix(uEdgeOuter.rgb, uColor.rgb, alpha > 0.0 ? glyph * uColor.a / alpha : 0.0);
+    fragColor = vec4(rgb, alpha);
+#elif MODE == 6
+    float r = length(vUv - 0.5) * 2.0;
+    fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
+#elif MODE == 4
+    // A fingertip: a filled dot inside a ring, so it reads as "touch here".
     vec2 p = (vUv - 0.5) * uSizePx;
-    if (uMode == 4) {
-        // A fingertip: a filled dot inside a ring, so it reads as "touch here".
-        float radius = min(uSizePx.x, uSizePx.y) * 0.5;
-        float d = length(p);
-        float dot = clamp(radius * 0.42 - d + 0.5, 0.0, 1.0);
-        float ring = clamp(radius * 0.1 - abs(d - radius * 0.8) + 0.5, 0.0, 1.0);
-        fragColor = vec4(uColor.rgb, uColor.a * max(dot, ring * 0.8));
-        return;
-    }
-    float r = uMode == 2 ? min(uSizePx.x, uSizePx.y) * 0.5 : min(uRadiusPx, min(uSizePx.x, uSizePx.y) * 0.5);
+    float radius = min(uSizePx.x, uSizePx.y) * 0.5;
+    float d = length(p);
+    float dot = clamp(radius * 0.42 - d + 0.5, 0.0, 1.0);
+    float ring = clamp(radius * 0.1 - abs(d - radius * 0.8) + 0.5, 0.0, 1.0);
+    fragColor = vec4(uColor.rgb, uColor.a * max(dot, ring * 0.8));
+#else
+    vec2 p = (vUv - 0.5) * uSizePx;
+#if MODE == 2
+    float r = min(uSizePx.x, uSizePx.y) * 0.5;
+#else
+    float r = min(uRadiusPx, min(uSizePx.x, uSizePx.y) * 0.5);
+#endif
     vec2 q = abs(p) - (uSizePx * 0.5 - vec2(r));
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     float alpha = clamp(0.5 - d, 0.0, 1.0);
     vec3 rgb = uColor.rgb;
-    if (uMode == 3) rgb *= 0.92 + 0.16 * vUv.y;
-    fragColor = vec4(rgb, uColor.a * alpha);
+#if MODE == 3
+    rgb *= 0.92 + 0.16 * vUv.y;
+#endif
+    vec4 face = vec4(rgb, uColor.a);
+#if EDGE
+    // d runs from 0 at the border to -inf inside: outer line, inner line, then the face.
+    float outer = clamp(d + uEdgePx + 0.5, 0.0, 1.0);
+    float inner = clamp(d + 2.0 * uEdgePx + 0.5, 0.0, 1.0);
+    face = mix(face, uEdgeInner, inner);
+    face = mix(face, uEdgeOuter, outer);
+#endif
+    fragColor = vec4(face.rgb, face.a * alpha);
+#endif
 }
 )";
 
@@ -191,8 +285,8 @@ GLuint Compile(GLenum type, const char* source, const char* preamble = "") {
     return s;
 }
 
-GLuint Link(const char* vertex, const char* fragment, const char* fragmentPreamble = "") {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment, fragmentPreamble);
+GLuint Link(const char* vertex, const char* fragment, const char* preamble = "") {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, preamble), fs = Compile(GL_FRAGMENT_SHADER, fragment, preamble);
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
@@ -291,12 +385,38 @@ bool GlRenderer::SoftwareRenderer() {
 }
 
 GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
-    uiProgram_ = Link(kUiVertex, kUiFragment);
+    for (int mode = 0; mode < kUiModes; ++mode)
+        for (int edged = 0; edged < 2; ++edged) {
+            UiProgram& ui = uiPrograms_[static_cast<std::size_t>(mode * 2 + edged)];
+            char preamble[64];
+            std::snprintf(preamble, sizeof preamble, "#version 330 core\n#define MODE %d\n#define EDGE %d\n", mode, edged);
+            ui.id = Link(kUiVertex, kUiFragment, preamble);
+            auto U = [&ui](const char* name) { return glGetUniformLocation(ui.id, name); };
+            ui.u = {U("uMvp"), U("uColor"), U("uSizePx"), U("uRadiusPx"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner")};
+            glUseProgram(ui.id);
+            glUniform1i(U("uTex"), 0);
+        }
+    glUseProgram(0);
     // Bound where a look samples a texture it has none of (shader warm-up).
     const std::uint8_t white[4] = {255, 255, 255, 255};
     blankTexture_ = Upload(1, 1, white);
-    auto U = [this](const char* name) { return glGetUniformLocation(uiProgram_, name); };
-    uiu_ = {U("uMvp"), U("uColor"), U("uMode"), U("uSizePx"), U("uRadiusPx"), U("uTex")};
+    // The driver builds a shader variant per kind of texture it samples (a power-of-two size
+    // or not included), so the warm-up draws with one of each: painted pictures, and
+    // textures sampled the way text is (no mipmaps, transparent border).
+    const std::vector<std::uint8_t> white9(9 * 4, 255);
+    warmTextures_[0] = blankTexture_;
+    warmTextures_[1] = Upload(3, 3, white9.data());
+    for (int i = 0; i < 2; ++i) {
+        GLuint& t = warmTextTextures_[static_cast<std::size_t>(i)];
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, i ? 3 : 1, i ? 3 : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white9.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
     meshes_ = std::make_unique<GlMeshes>();
     text_ = std::make_unique<TextCache>();
     opaque_.reserve(256);
@@ -309,10 +429,12 @@ GlRenderer::~GlRenderer() {
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
     glDeleteTextures(1, &blankTexture_);
+    glDeleteTextures(1, &warmTextures_[1]);
+    glDeleteTextures(2, warmTextTextures_.data());
     for (const auto& t : textures_) glDeleteTextures(1, &t.second);
     for (const LitProgram& p : litPrograms_)
         if (p.id) glDeleteProgram(p.id);
-    glDeleteProgram(uiProgram_);
+    for (const UiProgram& ui : uiPrograms_) glDeleteProgram(ui.id);
 }
 
 void GlRenderer::SetDrawableSize(int width, int height) {
@@ -354,7 +476,9 @@ int GlRenderer::LookOf(const MeshRenderer& renderer, const Material* material) {
         case Material::Surface::Gem: surface = 2; break;
         case Material::Surface::Skin: surface = 3; break;
     }
-    return surface * 4 + (renderer.mesh == MeshRenderer::Mesh::Cube ? 2 : 0) + (m.texture ? 1 : 0);
+    const bool flat = renderer.mesh == MeshRenderer::Mesh::Cube || renderer.mesh == MeshRenderer::Mesh::Quad ||
+                      renderer.mesh == MeshRenderer::Mesh::Diamond;
+    return surface * 8 + (flat ? 4 : 0) + (renderer.mesh == MeshRenderer::Mesh::Cube ? 2 : 0) + (m.texture ? 1 : 0);
 }
 
 void GlRenderer::WarmUp(Engine& engine) {
@@ -366,7 +490,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         glDeleteTextures(1, &t.second);
         return true;
     });
-    std::uint32_t looks = 1u << 0;  // particles: plastic, no bevel
+    std::uint32_t looks = 1u << kParticleLook;
     for (Component* c : engine.Components())
         if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
             looks |= 1u << LookOf(*mr, mr->DrawMaterial());
@@ -380,9 +504,6 @@ void GlRenderer::WarmUp(Engine& engine) {
     glBindVertexArray(cube.vao);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, blankTexture_);
-    glActiveTexture(GL_TEXTURE0);
     // A cube too small to cover a pixel centre still builds the variants; nothing shows.
     const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
     const glm::mat3 normalMat(1.0f);
@@ -400,18 +521,50 @@ void GlRenderer::WarmUp(Engine& engine) {
         }
         culling_ = -1;
         SetCulling(opaque, false);
-        for (int look = 0; look < static_cast<int>(litPrograms_.size()); ++look) {
-            if (!(looks & (1u << look))) continue;
-            const LitUniforms& u = UseLit(look / 4, (look & 2) != 0, (look & 1) != 0);
+        for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program) {
+            if (!(looks & (1u << (program & (kPointsBit - 1))))) continue;
+            const LitUniforms& u = UseLit(program);
             glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
             glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-            glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
+            for (GLuint texture : warmTextures_) {
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, texture);
+                glActiveTexture(GL_TEXTURE0);
+                glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
+                if (!(program & 1)) break;  // untextured: one draw is enough
+            }
+        }
+        if (!opaque) {
+            // The ground shadows: the soft-disc program, depth-tested, blended.
+            const UiUniforms& ui = UseUi(6, false);
+            current_ = nullptr;
+            glBindVertexArray(meshes_->UiQuad().vao);
+            glUniformMatrix4fv(ui.mvp, 1, GL_FALSE, glm::value_ptr(model));
+            glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+            glBindVertexArray(cube.vao);
         }
     }
     SetCulling(false, false);
     glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    // And every UI program, blended as the UI pass draws.
+    if (!warmUi_) {
+        warmUi_ = true;
+        glEnable(GL_BLEND);
+        glBindVertexArray(meshes_->UiQuad().vao);
+        const glm::mat4 tiny = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
+        for (const UiProgram& ui : uiPrograms_) {
+            glUseProgram(ui.id);
+            glUniformMatrix4fv(ui.u.mvp, 1, GL_FALSE, glm::value_ptr(tiny));
+            for (GLuint texture : warmTextTextures_) {
+                glBindTexture(GL_TEXTURE_2D, texture);
+                glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+            }
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        uiCurrent_ = -1;
+    }
+    glDisable(GL_BLEND);
     glFinish();
 }
 
@@ -427,16 +580,25 @@ void GlRenderer::Draw(Engine& engine) {
     }
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW_, drawableH_);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // the letterbox bars
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
     Camera* cam = Camera::main(engine);
     const Color bg = cam ? cam->backgroundColor : Color{0.11f, 0.12f, 0.16f, 1.0f};
+    // Letterbox bars only when the canvas leaves some: a second full clear costs a visible
+    // slice of a software-rendered frame.
+    const bool bars = viewport_.x() != 0 || viewport_.y() != 0 || viewport_.width() != drawableW_ ||
+                      viewport_.height() != drawableH_;
+    if (bars)
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    else
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
     glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
     glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
     glEnable(GL_SCISSOR_TEST);
-    glClearColor(bg.r, bg.g, bg.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (bars) {
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     if (Camera::main(engine)) DrawScene(engine);
 
@@ -468,6 +630,7 @@ void GlRenderer::DrawScene(Engine& engine) {
     int points = 0;
     opaque_.clear();
     transparent_.clear();
+    shadows_.clear();
     for (Component* c : engine.Components()) {
         if (!c || !c->isActiveAndEnabled()) continue;
         if (auto* light = dynamic_cast<Light*>(c)) {
@@ -485,12 +648,17 @@ void GlRenderer::DrawScene(Engine& engine) {
             }
         } else if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
             if (!mr->enabled) continue;
+            if (mr->shadowRadius > 0.0f) shadows_.push_back(mr);
             const Material* m = mr->DrawMaterial();
             const float depth = glm::dot(mr->transform().position() - v.position, viewDir_);
-            if (m && m->color.a < 0.999f)
-                transparent_.push_back({mr, m, depth});
-            else
-                opaque_.push_back({mr, m, depth});
+            if (m && m->color.a < 0.999f) {
+                transparent_.push_back({mr, m, depth, false, 0.0f});
+            } else {
+                const Vector3 s = mr->transform().lossyScale();
+                const float lo = std::min({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+                const float hi = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+                opaque_.push_back({mr, m, depth, lo < 0.25f * hi, hi});
+            }
         }
     }
 
@@ -511,10 +679,17 @@ void GlRenderer::DrawScene(Engine& engine) {
     culling_ = 0;
     opaquePass_ = true;
     // Nearest first: the depth test then throws away hidden fragments before they are shaded,
-    // which is most of the frame's cost on a software rasteriser.
-    std::sort(opaque_.begin(), opaque_.end(), [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
+    // which is most of the frame's cost on a software rasteriser. Flat things (the slab, the
+    // tiles) go after what stands on them, whose centres may be further away than theirs,
+    // the smaller first (the tiles hide most of the slab).
+    std::sort(opaque_.begin(), opaque_.end(), [](const MeshItem& a, const MeshItem& b) {
+        if (a.flat != b.flat) return b.flat;
+        if (a.flat && a.extent != b.extent) return a.extent < b.extent;  // tiles before the slab under them
+        return a.depth < b.depth;
+    });
     for (const MeshItem& item : opaque_) DrawMesh(item);
     DrawParticles(engine);
+    DrawShadows();
     // See-through shapes keep their far side: it shows through the near one.
     opaquePass_ = false;
     SetCulling(false, false);
@@ -531,12 +706,15 @@ void GlRenderer::DrawScene(Engine& engine) {
     glDisable(GL_DEPTH_TEST);
 }
 
-const GlRenderer::LitUniforms& GlRenderer::UseLit(int surface, bool bevel, bool textured) {
-    LitProgram& p = litPrograms_[static_cast<std::size_t>(surface * 4 + (bevel ? 2 : 0) + (textured ? 1 : 0))];
+const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
+    LitProgram& p = litPrograms_[static_cast<std::size_t>(program)];
     if (!p.id) {
-        char preamble[96];
-        std::snprintf(preamble, sizeof preamble, "#version 330 core\n#define SURFACE %d\n#define BEVEL %d\n#define TEXTURED %d\n",
-                      surface, bevel ? 1 : 0, textured ? 1 : 0);
+        const int look = program & (kPointsBit - 1);
+        char preamble[160];
+        std::snprintf(preamble, sizeof preamble,
+                      "#version 330 core\n#define SURFACE %d\n#define FLAT %d\n#define BEVEL %d\n#define TEXTURED %d\n"
+                      "#define POINTS %d\n",
+                      look / 8, (look >> 2) & 1, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
         p.id = Link(kLitVertex, kLitFragment, preamble);
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
         p.u = {L("uModel"),      L("uViewProj"),   L("uNormalMat"),  L("uColor"),      L("uEmission"),
@@ -576,7 +754,17 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
     const Color e = m.GetColor("_EmissionColor");
     const int look = LookOf(*item.renderer, item.material);
     const bool face = (look & 1) != 0;
-    const LitUniforms& u = UseLit(look / 4, (look & 2) != 0, face);
+    // Point lights fade to nothing at their range: one that cannot reach the object's bounds
+    // adds nothing to any of its pixels, which then run the program without them.
+    bool reached = false;
+    if (points_ > 0) {
+        const Vector3 s = item.renderer->transform().lossyScale();
+        const float reach = 1.2f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+        const glm::vec3 centre(model[3]);
+        for (int i = 0; i < points_ && !reached; ++i)
+            reached = glm::length(glm::vec3(pointPos_[i]) - centre) < pointPos_[i].w + reach;
+    }
+    const LitUniforms& u = UseLit(look | (reached ? kPointsBit : 0));
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
@@ -590,6 +778,41 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
     SetCulling(opaquePass_ && mesh.closed, glm::determinant(glm::mat3(model)) < 0.0f);
     glBindVertexArray(mesh.vao);
     glDrawArrays(GL_TRIANGLES, 0, mesh.vertices);
+}
+
+const GlRenderer::UiUniforms& GlRenderer::UseUi(int mode, bool edged) {
+    const int index = mode * 2 + (edged ? 1 : 0);
+    const UiProgram& ui = uiPrograms_[static_cast<std::size_t>(index)];
+    if (uiCurrent_ != index) {
+        glUseProgram(ui.id);
+        uiCurrent_ = index;
+    }
+    return ui.u;
+}
+
+void GlRenderer::DrawShadows() {
+    if (shadows_.empty()) return;
+    SetCulling(false, false);
+    const UiUniforms& u = UseUi(6, false);
+    current_ = nullptr;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(meshes_->UiQuad().vao);
+    glUniform4f(u.color, 0.0f, 0.0f, 0.02f, 0.38f);
+    for (const MeshRenderer* mr : shadows_) {
+        const Vector3 at = mr->transform().position();
+        // Just above the ground, so the ground's own depth does not hide it; what stands in
+        // front of it still does.
+        glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(at.x, mr->shadowGroundY + 0.004f, at.z));
+        model = glm::rotate(model, glm::radians(90.0f), glm::vec3(1, 0, 0));
+        model = glm::scale(model, glm::vec3(2.0f * mr->shadowRadius));
+        const glm::mat4 mvp = viewProj_ * model;
+        glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 void GlRenderer::SetCulling(bool cull, bool mirrored) {
@@ -608,7 +831,7 @@ void GlRenderer::DrawParticles(Engine& engine) {
     const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
     SetCulling(opaquePass_, false);
     glBindVertexArray(cube.vao);
-    const LitUniforms& u = UseLit(0, false, false);
+    const LitUniforms& u = UseLit(kParticleLook | (points_ > 0 ? kPointsBit : 0));
     const double now = engine.time().timePrecise();
     for (Component* c : engine.Components()) {
         auto* ps = dynamic_cast<ParticleSystem*>(c);
@@ -659,8 +882,7 @@ void GlRenderer::DrawUi(Engine& engine) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
 
-    glUseProgram(uiProgram_);
-    glUniform1i(uiu_.tex, 0);
+    uiCurrent_ = -1;
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -675,7 +897,7 @@ void GlRenderer::DrawUi(Engine& engine) {
 }
 
 void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius,
-                          int mode, GLuint texture) {
+                          int mode, GLuint texture, const UiEdge& edge) {
     if (size.x <= 0.0f || size.y <= 0.0f || color.a <= 0.0f) return;
     const glm::mat4 canvas = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.0f));
@@ -683,12 +905,19 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     model = glm::scale(model, glm::vec3(size, 1.0f));
     const glm::mat4 mvp = canvas * model;
     const float ppu = viewport_.PixelsPerUnit();
-    glUniformMatrix4fv(uiu_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniform4fv(uiu_.color, 1, glm::value_ptr(color));
-    glUniform1i(uiu_.mode, mode);
-    glUniform2f(uiu_.sizePx, size.x * ppu, size.y * ppu);
-    glUniform1f(uiu_.radiusPx, radius * ppu);
-    if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
+    const float edgePx = edge.width * ppu;
+    const bool edged = edgePx > 0.0f && (mode == 0 || mode == 2 || mode == 3);
+    const UiUniforms& u = UseUi(mode, edged);
+    glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniform4fv(u.color, 1, glm::value_ptr(color));
+    glUniform2f(u.sizePx, size.x * ppu, size.y * ppu);
+    if (mode == 0 || mode == 3) glUniform1f(u.radiusPx, radius * ppu);
+    if (edged || mode == 5) {
+        glUniform1f(u.edgePx, edgePx);
+        glUniform4fv(u.edgeOuter, 1, glm::value_ptr(edge.outer));
+        if (edged) glUniform4fv(u.edgeInner, 1, glm::value_ptr(edge.inner));
+    }
+    if (mode == 1 || mode == 5) glBindTexture(GL_TEXTURE_2D, texture);
     glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
 }
 
@@ -712,7 +941,18 @@ void GlRenderer::DrawImage(const Component& component) {
     else if (image.sprite == "panel" || image.sprite == "button") mode = 3;
     else if (image.sprite == "hand") mode = 4;
     const float scale = std::min(std::fabs(s.x), std::fabs(s.y));
-    DrawRect({p.x, p.y}, size, object.transform().eulerAngles().z, color, image.cornerRadius * scale, mode);
+    if (image.scrim.a > 0.0f)
+        DrawRect({UIRect::kWidth * 0.5f, UIRect::kHeight * 0.5f}, {UIRect::kWidth, UIRect::kHeight}, 0.0f, Vec(image.scrim),
+                 0.0f, 0);
+    UiEdge edge;
+    if (image.edgeWidth > 0.0f && mode != 4) {
+        edge.width = image.edgeWidth * scale;
+        edge.outer = Vec(image.edgeOuter);
+        edge.inner = Vec(image.edgeInner);
+        edge.outer.a *= color.a;
+        edge.inner.a *= color.a;
+    }
+    DrawRect({p.x, p.y}, size, object.transform().eulerAngles().z, color, image.cornerRadius * scale, mode, 0, edge);
 }
 
 void GlRenderer::DrawText(const Component& component) {
@@ -723,17 +963,43 @@ void GlRenderer::DrawText(const Component& component) {
     // scale tween needs no new texture every frame.
     const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize() * ppu)));
     const int align = text.align == Text::Align::Left ? 0 : text.align == Text::Align::Right ? 2 : 1;
-    const TextCache::Entry* e = text_->Get(text.Version(), text.text(), pixelSize, text.bold(), align, draws_);
+    // The outline is drawn into the texture for a single line; lines of a wrapped text are
+    // outlined by the shader instead.
+    const bool outlined = text.outlineWidth > 0.0f && text.outline.a > 0.0f;
+    const int outlinePx = outlined ? std::max(1, static_cast<int>(std::lround(text.outlineWidth * ppu))) : 0;
+    auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const std::uint32_t outlineRgb =
+        (channel(text.outline.r) << 16) | (channel(text.outline.g) << 8) | channel(text.outline.b);
+    const TextCache::Entry* e =
+        text_->Get(text.Version(), text.text(), pixelSize, text.bold(), align, draws_, outlinePx, outlineRgb);
     if (!e) return;
     const Vector3 s = object.transform().lossyScale();
-    const glm::vec2 size(static_cast<float>(e->width) / ppu * s.x, static_cast<float>(e->height) / ppu * s.y);
+    const UIRect* rect = object.GetComponent<UIRect>();
+    // A line wider than its rect (or than the canvas) shrinks to fit rather than being cut;
+    // measured unscaled, so a scale tween still grows and shrinks the fitted line.
+    const float natural = static_cast<float>(e->width) / ppu;
+    const float room = std::min(rect ? rect->size.x : UIRect::kWidth, UIRect::kWidth);
+    const float fit = natural > room && room > 0.0f ? room / natural : 1.0f;
+    glm::vec2 size(natural * fit * s.x, static_cast<float>(e->height) / ppu * fit * s.y);
     const Vector3 p = object.transform().position();
     glm::vec2 center(p.x, p.y);
-    if (const UIRect* rect = object.GetComponent<UIRect>(); rect && align != 1) {
+    if (rect && align != 1) {
         const float half = rect->ScaledSize().x * 0.5f - std::fabs(size.x) * 0.5f;
         center.x += align == 0 ? -half : half;
     }
-    DrawRect(center, glm::abs(size), object.transform().eulerAngles().z, Vec(text.color), 0.0f, 1, e->texture);
+    glm::vec4 color = Vec(text.color);
+    if (outlined && e->outline == 0) {
+        // The outline keeps its width in canvas units however the text is scaled.
+        UiEdge edge;
+        edge.width = text.outlineWidth * std::min(1.0f, std::fabs(size.x) * ppu / static_cast<float>(e->width));
+        edge.outer = Vec(text.outline);
+        edge.outer.a *= color.a;
+        DrawRect(center, glm::abs(size) + glm::vec2(2.0f * edge.width), object.transform().eulerAngles().z, color, 0.0f, 5,
+                 e->texture, edge);
+        return;
+    }
+    // A baked stroke is tinted with the glyphs; dark stays dark under any tint.
+    DrawRect(center, glm::abs(size), object.transform().eulerAngles().z, color, 0.0f, 1, e->texture);
 }
 
 void GlRenderer::DrawLabel(std::uint64_t key, const char* label, float size, bool bold, glm::vec2 center,

@@ -30,6 +30,12 @@ class Material;
 class Component;
 class TextureImage;
 
+// The edge lines of a UI shape, or a text's outline (then only `outer`).
+struct UiEdge {
+    float width = 0.0f;  // canvas units
+    glm::vec4 outer{0.0f}, inner{0.0f};
+};
+
 class GlRenderer : public FrameDrawer {
 public:
     // Needs a current OpenGL 3.3 core context. `samples` is the multisampling wanted (0: off).
@@ -65,6 +71,8 @@ private:
         const MeshRenderer* renderer;
         const Material* material;
         float depth;
+        bool flat;  // much thinner one way than another: drawn after what stands on it
+        float extent;  // the largest scale: smaller flat things go first
     };
     struct UiItem {
         int order;
@@ -75,11 +83,12 @@ private:
     void DrawScene(Engine& engine);
     void DrawMesh(const MeshItem& item);
     void DrawParticles(Engine& engine);
+    void DrawShadows();
     void DrawUi(Engine& engine);
     void DrawImage(const Component& image);
     void DrawText(const Component& text);
     void DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius, int mode,
-                  GLuint texture = 0);
+                  GLuint texture = 0, const UiEdge& edge = {});
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
     void ResizeTargets();
     // Culls the far side of closed meshes in the opaque pass; a mirroring transform flips
@@ -91,11 +100,11 @@ private:
     void WarmUp(Engine& engine);
     static int LookOf(const MeshRenderer& renderer, const Material* material);
 
-    GLuint uiProgram_ = 0;
     static GLuint Upload(int width, int height, const std::uint8_t* rgba);
     // The scene's painted pictures, uploaded once each (a scene has one or two).
     GLuint TextureFor(const std::shared_ptr<const TextureImage>& image);
     GLuint blankTexture_ = 0;
+    std::array<GLuint, 2> warmTextures_{}, warmTextTextures_{};  // 1 x 1 and 3 x 3 (see WarmUp)
     std::vector<std::pair<std::shared_ptr<const TextureImage>, GLuint>> textures_;
     std::unique_ptr<GlMeshes> meshes_;
     std::unique_ptr<TextCache> text_;
@@ -109,9 +118,11 @@ private:
     glm::vec3 viewDir_{0.0f, 0.0f, 1.0f};
     std::vector<MeshItem> opaque_, transparent_;
     std::vector<UiItem> ui_;
+    std::vector<const MeshRenderer*> shadows_;
     bool opaquePass_ = false;
     std::string warmScene_;
     bool warm_ = false;
+    bool warmUi_ = false;
     std::uint32_t warmLooks_ = 0;  // looks already drawn in every state
     int culling_ = -1;  // 0 off, 1 counter-clockwise front, 2 clockwise front; -1 unknown
 
@@ -120,16 +131,20 @@ private:
         GLint model, viewProj, normalMat, color, emission, lightDir, lightColor, pointCount, pointPos, pointColor,
             viewDir, ambientSky, ambientGround, face;
     };
-    // One lit program per look (4 surfaces x bevel x face texture), compiled on first use.
+    // One lit program per look (4 surfaces x flat faces x bevel x face texture) and per
+    // point lights or none, compiled on first use; LookOf gives the look.
     struct LitProgram {
         GLuint id = 0;
         LitUniforms u{};
         std::int64_t frame = -1;  // the scene pass its shared uniforms were last set for
     };
     static constexpr int kLitPointLights = 8;
-    const LitUniforms& UseLit(int surface, bool bevel, bool textured);
+    static constexpr int kParticleLook = 4;  // plastic, flat, no bevel, no texture
+    // Added to a look for the program that also adds the point lights.
+    static constexpr int kPointsBit = 32;
+    const LitUniforms& UseLit(int program);
 
-    std::array<LitProgram, 16> litPrograms_{};
+    std::array<LitProgram, 2 * kPointsBit> litPrograms_{};
     const LitProgram* current_ = nullptr;
     std::int64_t sceneFrame_ = 0;
     glm::vec3 lightDir_{0.0f, -1.0f, 0.0f}, lightColor_{1.0f};
@@ -137,6 +152,15 @@ private:
     glm::vec3 pointColor_[kLitPointLights]{};
     int points_ = 0;
     struct UiUniforms {
-        GLint mvp, color, mode, sizePx, radiusPx, tex;
-    } uiu_{};
+        GLint mvp, color, sizePx, radiusPx, edgePx, edgeOuter, edgeInner;
+    };
+    // One UI program per mode, with and without the edge lines (see the fragment shader).
+    struct UiProgram {
+        GLuint id = 0;
+        UiUniforms u{};
+    };
+    static constexpr int kUiModes = 7;
+    std::array<UiProgram, kUiModes * 2> uiPrograms_{};
+    int uiCurrent_ = -1;  // index of the UI program in use during the UI pass, -1 unknown
+    const UiUniforms& UseUi(int mode, bool edged);
 };

@@ -8,6 +8,10 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 
 bool Screenshot::SavePng(const std::filesystem::path& file, const std::vector<std::uint8_t>& rgba, int width,
                          int height, std::string* why) {
@@ -19,6 +23,19 @@ bool Screenshot::SavePng(const std::filesystem::path& file, const std::vector<st
         if (why) *why = "cannot write " + file.string() + (errno ? std::string(": ") + std::strerror(errno) : std::string());
         return false;
     }
+    return true;
+}
+
+bool Screenshot::LoadPng(const std::filesystem::path& file, std::vector<std::uint8_t>& rgba, int& width, int& height,
+                         std::string* why) {
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(file.c_str(), &width, &height, &channels, 4);
+    if (!pixels) {
+        if (why) *why = "cannot read " + file.string() + ": " + stbi_failure_reason();
+        return false;
+    }
+    rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    stbi_image_free(pixels);
     return true;
 }
 

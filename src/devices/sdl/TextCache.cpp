@@ -50,10 +50,14 @@ TextCache::~TextCache() {
 }
 
 const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view text, int pixelSize, bool bold,
-                                       int align, std::int64_t frame) {
+                                       int align, std::int64_t frame, int outline, std::uint32_t outlineColor) {
     if (!regular_ || text.empty() || pixelSize <= 0) return nullptr;
+    if (text.find('\n') != std::string_view::npos) outline = 0;
+    outline = std::max(0, outline);
+    if (outline == 0) outlineColor = 0;
     for (Entry& e : entries_)
-        if (e.version == version && e.pixelSize == pixelSize && e.align == align) {
+        if (e.version == version && e.pixelSize == pixelSize && e.align == align && e.outline == outline &&
+            e.outlineColor == outlineColor) {
             e.lastUsed = frame;
             return &e;
         }
@@ -70,10 +74,29 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);
     if (!rgba) return nullptr;
+    if (outline > 0) {
+        // The stroke: the same line rendered with the font's outline, the glyphs over it.
+        TTF_SetFontOutline(font, outline);
+        const SDL_Color stroke{static_cast<Uint8>(outlineColor >> 16), static_cast<Uint8>(outlineColor >> 8),
+                               static_cast<Uint8>(outlineColor), 255};
+        SDL_Surface* wide = TTF_RenderUTF8_Blended(font, scratch_.c_str(), stroke);
+        TTF_SetFontOutline(font, 0);
+        SDL_Surface* back = wide ? SDL_ConvertSurfaceFormat(wide, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+        if (wide) SDL_FreeSurface(wide);
+        if (back) {
+            SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{outline, outline, rgba->w, rgba->h};
+            SDL_BlitSurface(rgba, nullptr, back, &at);
+            SDL_FreeSurface(rgba);
+            rgba = back;
+        }
+    }
     Entry e;
     e.version = version;
     e.pixelSize = pixelSize;
     e.align = align;
+    e.outline = outline;
+    e.outlineColor = outlineColor;
     e.width = rgba->w;
     e.height = rgba->h;
     e.lastUsed = frame;
@@ -84,8 +107,9 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Transparent past the edges: the outline samples around every glyph, edges included.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     SDL_FreeSurface(rgba);
     entries_.push_back(e);
     return &entries_.back();

@@ -18,6 +18,8 @@ public:
         std::uint64_t version = 0;
         int pixelSize = 0;
         int align = 0;
+        int outline = 0;            // pixels of outline drawn round the glyphs
+        std::uint32_t outlineColor = 0;
         GLuint texture = 0;
         int width = 0, height = 0;  // texture pixels
         std::int64_t lastUsed = 0;
@@ -33,8 +35,11 @@ public:
 
     bool HasFont() const { return regular_ != nullptr; }
     // The texture for this text; `align` 0 left, 1 centre, 2 right for lines of different
-    // width. Null for empty text or no font.
-    const Entry* Get(std::uint64_t version, std::string_view text, int pixelSize, bool bold, int align, std::int64_t frame);
+    // width. Null for empty text or no font. With `outline` pixels (single lines only; 0 for
+    // none) the glyphs get a stroke of that width in `outlineColor` (0xRRGGBB), drawn into
+    // the texture once so that drawing it costs no more than plain text.
+    const Entry* Get(std::uint64_t version, std::string_view text, int pixelSize, bool bold, int align, std::int64_t frame,
+                     int outline = 0, std::uint32_t outlineColor = 0);
     // Frees what was not used since `frame` − keepFrames.
     void Trim(std::int64_t frame, std::int64_t keepFrames = 120);
     std::size_t Size() const { return entries_.size(); }
