@@ -100,9 +100,9 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     if (!o.replayFile.empty()) {
         // A replay holds its own input, seed and start; live input would only fight it.
         if (!o.headless) return CommandLineExit{2, "shunt: --replay plays back headless: add --headless\n"};
-        if (!o.inputFile.empty() || o.autoplay || o.seedGiven || !o.scene.empty())
+        if (!o.inputFile.empty() || o.autoplay || o.seedGiven || !o.scene.empty() || !o.recordFile.empty())
             return CommandLineExit{2, "shunt: --replay brings its own input, seed and scene: drop --input, --autoplay, "
-                                      "--seed and --scene\n"};
+                                      "--seed, --scene and --record\n"};
     }
     if (!window.empty()) {
         int w = 0, h = 0;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <utility>
+#include <variant>
 #include <vector>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
 #include "platform/Replay.h"
 #include "scenes/GameScenes.h"
@@ -302,4 +304,25 @@ TEST(ReplayRunTest, NothingToResumeIsOneLineAndAFreshGame) {
     r = RunGame(o, false);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "shunt: nothing to resume: the game in " + file.string() + " ended\n");
+}
+
+TEST(ReplayRunTest, FlagsThatWouldFightAReplayAreRefusedInOneLine) {
+    const std::vector<std::pair<std::vector<const char*>, const char*>> cases = {
+        {{"shunt", "--replay", "a.rpl"}, "add --headless"},
+        {{"shunt", "--headless", "--replay", "a.rpl", "--autoplay"}, "drop --input"},
+        {{"shunt", "--headless", "--replay", "a.rpl", "--seed", "4"}, "drop --input"},
+        {{"shunt", "--headless", "--replay", "a.rpl", "--record", "b.rpl"}, "--record"},
+        {{"shunt", "--headless", "--resume"}, "--record FILE"},
+        {{"shunt", "--resume", "--seed", "3"}, "drop --replay, --seed and --scene"},
+    };
+    for (const auto& [args, says] : cases) {
+        const auto parsed = ParseCommandLine(static_cast<int>(args.size()), args.data());
+        const auto* exit = std::get_if<CommandLineExit>(&parsed);
+        ASSERT_NE(exit, nullptr) << args.back();
+        EXPECT_EQ(exit->code, 2);
+        EXPECT_NE(exit->output.find(says), std::string::npos) << exit->output;
+        EXPECT_EQ(std::count(exit->output.begin(), exit->output.end(), '\n'), 1) << exit->output;
+    }
+    const char* fine[] = {"shunt", "--headless", "--replay", "a.rpl", "--trace", "t.jsonl", "--stats"};
+    EXPECT_TRUE(std::holds_alternative<RunOptions>(ParseCommandLine(7, fine)));
 }
