@@ -60,7 +60,7 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     app.add_option("--input", o.inputFile, "Play an input script")->check(CLI::ExistingFile);
     app.add_option("--trace", o.traceFile, "Write a JSON-lines trace of the game");
     app.add_option("--record", o.recordFile, "Record the run as a replay file");
-    app.add_option("--replay", o.replayFile, "Play a replay file back (with --headless)");
+    app.add_option("--replay", o.replayFile, "Play a replay file back: headless as fast as it goes, in a window as it was played");
     app.add_flag("--resume", o.resume, "Go on with the last game that was cut short (headless: the --record file)");
     app.add_option("--data-dir", o.dataDir, "Folder for settings and saved progress");
     app.add_flag("--stats", o.stats, "Print frame statistics as the last line");
@@ -99,7 +99,6 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
         return CommandLineExit{2, "shunt: --resume --headless goes on with the replay named by --record FILE\n"};
     if (!o.replayFile.empty()) {
         // A replay holds its own input, seed and start; live input would only fight it.
-        if (!o.headless) return CommandLineExit{2, "shunt: --replay plays back headless: add --headless\n"};
         if (!o.inputFile.empty() || o.autoplay || o.seedGiven || !o.scene.empty() || !o.recordFile.empty())
             return CommandLineExit{2, "shunt: --replay brings its own input, seed and scene: drop --input, --autoplay, "
                                       "--seed, --scene and --record\n"};

@@ -23,6 +23,7 @@ public:
     bool Done() const { return next_ >= data_.frames.size(); }
     // The step of the frame about to be played.
     double NextStep() const { return data_.frames[next_].step; }
+    double StepAt(std::size_t frame) const { return data_.frames[frame].step; }
     bool Complete() const { return data_.complete; }
 
     // Before the engine's frame: that frame's input, clicks and pause, in recorded order.

@@ -18,6 +18,7 @@
 #include "app/FrameLoop.h"
 #include "app/ReplayLibrary.h"
 #include "app/ReplayRecorder.h"
+#include "app/ReplayWindow.h"
 #include "devices/headless/ScriptedInput.h"
 #include "devices/local/HouseAds.h"
 #include "app/RunSetup.h"
@@ -239,6 +240,7 @@ public:
 }  // namespace
 
 int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
+    if (!givenOptions.replayFile.empty()) return RunReplayWindowed(givenOptions, hooks, out, err);
     // --resume: the seed, the first scene and the data folder's files come from the replay of
     // the game that was cut short (--record's file, else the newest in replays/).
     RunOptions options = givenOptions;

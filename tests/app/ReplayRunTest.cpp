@@ -308,7 +308,7 @@ TEST(ReplayRunTest, NothingToResumeIsOneLineAndAFreshGame) {
 
 TEST(ReplayRunTest, FlagsThatWouldFightAReplayAreRefusedInOneLine) {
     const std::vector<std::pair<std::vector<const char*>, const char*>> cases = {
-        {{"shunt", "--replay", "a.rpl"}, "add --headless"},
+        {{"shunt", "--replay", "a.rpl", "--autoplay"}, "drop --input"},
         {{"shunt", "--headless", "--replay", "a.rpl", "--autoplay"}, "drop --input"},
         {{"shunt", "--headless", "--replay", "a.rpl", "--seed", "4"}, "drop --input"},
         {{"shunt", "--headless", "--replay", "a.rpl", "--record", "b.rpl"}, "--record"},
@@ -325,4 +325,6 @@ TEST(ReplayRunTest, FlagsThatWouldFightAReplayAreRefusedInOneLine) {
     }
     const char* fine[] = {"shunt", "--headless", "--replay", "a.rpl", "--trace", "t.jsonl", "--stats"};
     EXPECT_TRUE(std::holds_alternative<RunOptions>(ParseCommandLine(7, fine)));
+    const char* inAWindow[] = {"shunt", "--replay", "a.rpl"};
+    EXPECT_TRUE(std::holds_alternative<RunOptions>(ParseCommandLine(3, inAWindow)));
 }

@@ -97,3 +97,30 @@ TEST_F(SdlAppTest, WithoutADisplayAndNoRunLengthItStopsAfterOneLine) {
         EXPECT_EQ(Count(ok.out, "no display found, rendering offscreen"), 1) << ok.out;
     }
 }
+
+// A game recorded headless, played back in a window: the same game, frame for frame, and a
+// picture of it with the playback's position line over the top.
+TEST_F(SdlAppTest, AReplayPlaysBackInAWindowAsTheSameGame) {
+    const fs::path replay = dir / "game.rpl", recorded = dir / "recorded.jsonl", shown = dir / "shown.jsonl";
+    const fs::path shot = dir / "replay.png";
+    ShuntRun r = RunShunt("--headless --autoplay --seed 4 --seconds 12 --reachability 2 --record " + replay.string() +
+                          " --trace " + recorded.string() + DataDir());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    r = RunDesktop("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy",
+                   "--replay " + replay.string() + " --trace " + shown.string() + " --screenshot 10:" + shot.string() +
+                       DataDir());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("went another way"), std::string::npos) << r.out;
+    // The window's own log lines (its audio device) are its own; the game's events must match.
+    auto events = [](const fs::path& file) {
+        std::vector<nlohmann::json> out;
+        for (nlohmann::json& line : ReadTraceLines(file))
+            if (line.value("ev", "") != "log") out.push_back(std::move(line));
+        return out;
+    };
+    const auto a = events(recorded), b = events(shown);
+    ASSERT_GT(a.size(), 50u);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
+    EXPECT_TRUE(fs::exists(shot)) << r.out;
+}

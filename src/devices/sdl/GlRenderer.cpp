@@ -24,6 +24,8 @@
 #include "platform/UIRect.h"
 
 namespace {
+// Text cache versions of the overlay line count down from the top, far from the scene texts'.
+constexpr std::uint64_t kOverlayKey = ~std::uint64_t{0} - 1;
 constexpr float kCanvasAspect = UIRect::kWidth / UIRect::kHeight;
 // Keys of the overlay's own labels; Text versions count up from 1 and never get near these.
 
@@ -892,6 +894,13 @@ void GlRenderer::DrawUi(Engine& engine) {
             DrawImage(*item.component);
         else
             DrawText(*item.component);
+    }
+    if (!overlayLine_.empty()) {
+        constexpr float kStrip = 56.0f;
+        DrawRect({UIRect::kWidth / 2, UIRect::kHeight - kStrip / 2}, {UIRect::kWidth, kStrip}, 0.0f,
+                 {0.0f, 0.0f, 0.0f, 0.75f}, 0.0f, 0);
+        DrawLabel(kOverlayKey - overlayVersion_, overlayLine_.c_str(), 30.0f, true, {UIRect::kWidth / 2, UIRect::kHeight - kStrip / 2},
+                  glm::vec4(1.0f));
     }
     glDisable(GL_BLEND);
 }

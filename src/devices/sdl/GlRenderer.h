@@ -53,6 +53,13 @@ public:
     int Samples() const { return samples_; }
 
     void Draw(Engine& engine) override;
+    // One line of the player's own (a replay's position) over the top of the canvas; empty
+    // for none. Not part of any scene.
+    void SetOverlayLine(std::string line) {
+        if (line == overlayLine_) return;
+        overlayLine_ = std::move(line);
+        ++overlayVersion_;  // the text cache keys a picture of text by its version
+    }
     // Waits until the frame is drawn (timing and screenshots; an offscreen swap does not flush).
     void Finish();
     // A frame with nothing in it, finished: what a game frame is measured against.
@@ -104,6 +111,8 @@ private:
     // The scene's painted pictures, uploaded once each (a scene has one or two).
     GLuint TextureFor(const std::shared_ptr<const TextureImage>& image);
     GLuint blankTexture_ = 0;
+    std::string overlayLine_;
+    std::uint64_t overlayVersion_ = 0;
     std::array<GLuint, 2> warmTextures_{}, warmTextTextures_{};  // 1 x 1 and 3 x 3 (see WarmUp)
     std::vector<std::pair<std::shared_ptr<const TextureImage>, GLuint>> textures_;
     std::unique_ptr<GlMeshes> meshes_;
