@@ -42,17 +42,6 @@ public:
 };
 }  // namespace
 
-namespace {
-// The data folder a replay runs in: made for it, removed after it.
-struct ReplayFolder {
-    std::string path;
-    ~ReplayFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-}  // namespace
-
 int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostream& out, std::ostream& err) {
     RunOptions options = givenOptions;
     std::optional<ReplayPlayer> player;

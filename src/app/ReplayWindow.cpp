@@ -27,15 +27,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// The folder the replay runs in: made for it, removed after it.
-struct ReplayFolder {
-    std::string path;
-    ~ReplayFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::string MinSec(double seconds) {
     const int s = static_cast<int>(seconds);
     char text[32];
@@ -188,13 +179,7 @@ int RunReplayWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std
         engine.SetAudioDevice(&audio);
         engine.SetTrace(&files.trace);
         engine.SetDrawer(&renderer);
-        struct Unhook {
-            Engine& engine;
-            ~Unhook() {
-                engine.SetDrawer(nullptr);
-                engine.SetAudioDevice(nullptr);
-            }
-        } unhook{engine};
+        UnhookDevices unhook{engine};
         LogToTrace logToTrace(engine);
         RunLog runLog(options, engine);
         if (!OpenFirstScene(engine, options, hooks, err)) return 2;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
@@ -60,6 +61,31 @@ bool CatchUp(Engine& engine, FrameDevices& devices, RunServices& services, Repla
 
 // A fresh data folder holding what the recorded run's folder held when it began.
 std::string MakeReplayDataDir(const ReplayHeader& header);
+
+// The folder a replay runs in: made for it, removed after it.
+struct ReplayFolder {
+    std::string path;
+    ReplayFolder() = default;
+    ReplayFolder(const ReplayFolder&) = delete;
+    ReplayFolder& operator=(const ReplayFolder&) = delete;
+    ~ReplayFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+// The engine outlives the devices declared after it: this unhooks them first, whatever the way
+// out of the block (the scene's OnDestroy calls still reach an audio device).
+struct UnhookDevices {
+    explicit UnhookDevices(Engine& hooked) : engine(hooked) {}
+    Engine& engine;
+    UnhookDevices(const UnhookDevices&) = delete;
+    UnhookDevices& operator=(const UnhookDevices&) = delete;
+    ~UnhookDevices() {
+        engine.SetDrawer(nullptr);
+        engine.SetAudioDevice(nullptr);
+    }
+};
 
 // While alive, every developer log line logged on this thread also goes into the engine's
 // trace as a `log` event. Engines taking turns on one thread each hold one while they run.

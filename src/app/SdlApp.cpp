@@ -346,15 +346,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         engine.SetAudioDevice(&audio);
         engine.SetTrace(&trace);
         engine.SetDrawer(desktop.renderer.get());
-        // The engine outlives the devices declared after it: unhook them first, whatever the
-        // way out of this block (its scene's OnDestroy calls still reach an audio device).
-        struct Unhook {
-            Engine& engine;
-            ~Unhook() {
-                engine.SetDrawer(nullptr);
-                engine.SetAudioDevice(nullptr);
-            }
-        } unhook{engine};
+        UnhookDevices unhook{engine};
         LogToTrace logToTrace(engine);
         RunLog runLog(options, engine);
 
