@@ -27,7 +27,6 @@ namespace {
 // Text cache versions of the overlay line count down from the top, far from the scene texts'.
 constexpr std::uint64_t kOverlayKey = ~std::uint64_t{0} - 1;
 constexpr float kCanvasAspect = UIRect::kWidth / UIRect::kHeight;
-// Keys of the overlay's own labels; Text versions count up from 1 and never get near these.
 
 // Both lit shaders are compiled once per look (SURFACE, FLAT, BEVEL, TEXTURED defined in front),
 // so each runs only its own branch: a software rasteriser pays for every branch it cannot skip.
