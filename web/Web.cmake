@@ -27,7 +27,8 @@ file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
 file(GLOB_RECURSE DEVICE_SOURCES CONFIGURE_DEPENDS
      src/devices/headless/*.cpp src/devices/local/*.cpp src/devices/gl/*.cpp src/devices/sound/*.cpp
      src/devices/web/*.cpp)
-set(APP_SOURCES src/app/AutoPlayer.cpp src/app/FrameLoop.cpp src/app/WebApp.cpp src/app/WebMain.cpp)
+set(APP_SOURCES src/app/AutoPlayer.cpp src/app/FrameLoop.cpp src/app/ReplayPlayer.cpp src/app/ReplayRecorder.cpp
+    src/app/WebApp.cpp src/app/WebMain.cpp src/app/WebQuery.cpp)
 
 add_executable(shunt ${ENGINE_SOURCES} ${GAME_SOURCES} ${DEVICE_SOURCES} ${APP_SOURCES})
 target_include_directories(shunt PRIVATE src)

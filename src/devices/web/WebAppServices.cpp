@@ -1,6 +1,6 @@
 #include "devices/web/WebAppServices.h"
 
-#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 
 #include <string>
 
@@ -8,7 +8,8 @@ EM_JS(int, shunt_online, (), { return navigator.onLine ? 1 : 0; });
 
 EM_JS(int, shunt_open_url, (const char* url), {
     const link = UTF8ToString(url);
-    if (!/^https?:\/\//i.test(link)) return 0;
+    const lower = link.toLowerCase();
+    if (lower.indexOf("http:") !== 0 && lower.indexOf("https:") !== 0) return 0;
     // With noopener the browser hands back no window, opened or not.
     window.open(link, '_blank', 'noopener');
     return 1;

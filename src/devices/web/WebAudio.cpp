@@ -1,6 +1,6 @@
 #include "devices/web/WebAudio.h"
 
-#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 
 #include <cstdint>
 

@@ -144,6 +144,7 @@ std::vector<WebInput::Action>& WebInput::Drain(InputState& input) {
                 const int id = FingerSlot(e.id, e.kind == Kind::TouchStart);
                 if (id < 0) break;  // a finger that went down elsewhere
                 if (e.kind == Kind::TouchStart) {
+                    actions_.push_back(Action::Tap);
                     input.SetTouch(id, TouchPhase::Began, pixels);
                     Sample(input, PointerSample::Kind::Down, id, pixels);
                 } else if (e.kind == Kind::TouchMove) {
@@ -161,6 +162,7 @@ std::vector<WebInput::Action>& WebInput::Drain(InputState& input) {
                 const bool down = e.kind == Kind::MouseDown;
                 if (down == mouseHeld_) break;  // a release whose press we never saw
                 mouseHeld_ = down;
+                if (down) actions_.push_back(Action::Tap);
                 input.MouseButton(down);
                 Sample(input, down ? PointerSample::Kind::Down : PointerSample::Kind::Up, -1, Pixels(e.x, e.y));
                 break;

@@ -13,7 +13,7 @@
 class WebInput {
 public:
     // What the page itself does with an event, besides what the game sees.
-    enum class Action { None, TogglePause, Back, ToggleMute, Hidden, Shown };
+    enum class Action { None, TogglePause, Back, ToggleMute, Hidden, Shown, Tap };
 
     WebInput() = default;
     ~WebInput();

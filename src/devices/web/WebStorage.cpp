@@ -1,6 +1,6 @@
 #include "devices/web/WebStorage.h"
 
-#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/emscripten.h>
 
 #include <utility>
@@ -21,7 +21,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shunt_storage_loaded(const char* error) {
 EM_JS(void, shunt_storage_mount, (const char* folder), {
     const path = UTF8ToString(folder);
     const done = (error) => {
-        const text = error ? String(error.message || error) : '';
+        const text = error ? String(error.message || error) : "";
         const bytes = lengthBytesUTF8(text) + 1;
         const at = _malloc(bytes);
         stringToUTF8(text, at, bytes);
