@@ -9,36 +9,7 @@ const path = require('path');
 const zlib = require('zlib');
 const WebSocket = require('ws');
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
-  '.svg': 'image/svg+xml', '.png': 'image/png',
-};
-
-// Serves `root` on 127.0.0.1 at a free port; resolves to {server, url}.
-function serve(root) {
-  const server = http.createServer((req, res) => {
-    const urlPath = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
-    const file = path.join(root, urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath);
-    if (!file.startsWith(path.resolve(root))) {
-      res.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (err, body) => {
-      if (err) {
-        res.writeHead(404).end();
-        return;
-      }
-      res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                          'Cache-Control': 'no-store'});
-      res.end(body);
-    });
-  });
-  return new Promise((resolve, reject) => {
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve({server, url: `http://127.0.0.1:${server.address().port}/`}));
-  });
-}
+const {serve} = require('../../web/serve.js');
 
 class Page {
   constructor(ws) {
@@ -187,7 +158,12 @@ async function launch({width = 360, height = 640, scale = 2} = {}) {
       else proc.on('exit', resolve);
       setTimeout(resolve, 5000);
     });
-    fs.rmSync(profile, {recursive: true, force: true});
+    // Chromium's helpers may still be writing as it goes: a few tries.
+    try {
+      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 5, retryDelay: 200});
+    } catch (e) {
+      console.warn(`could not remove ${profile}: ${e.message}`);
+    }
   };
   return {page, close};
 }
