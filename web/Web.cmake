@@ -15,10 +15,11 @@ endforeach()
 add_library(shunt_web_flags INTERFACE)
 target_include_directories(shunt_web_flags SYSTEM INTERFACE ${CMAKE_SOURCE_DIR}/src/devices/web/shim ${SHUNT_WEB_INCLUDE})
 target_compile_definitions(shunt_web_flags INTERFACE FMT_HEADER_ONLY SHUNT_VERSION="${PROJECT_VERSION}")
-# Exceptions are caught (the input script and the JSON parser throw); routines resume each
-# other by tail calls, which the browser runs.
-target_compile_options(shunt_web_flags INTERFACE -fwasm-exceptions -mtail-call -Wno-deprecated-experimental-coroutine)
-target_link_options(shunt_web_flags INTERFACE -fwasm-exceptions -mtail-call)
+# Exceptions are caught (the input script and the JSON parser throw). No -mtail-call: the
+# routines need none (their await_suspend returns void), and with it this clang's optimised
+# code corrupts memory (settings keys, and a game that drifts from the native one).
+target_compile_options(shunt_web_flags INTERFACE -fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+target_link_options(shunt_web_flags INTERFACE -fwasm-exceptions)
 target_link_libraries(shunt_warnings INTERFACE shunt_web_flags)
 
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
@@ -27,6 +28,8 @@ file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
 file(GLOB_RECURSE DEVICE_SOURCES CONFIGURE_DEPENDS
      src/devices/headless/*.cpp src/devices/local/*.cpp src/devices/gl/*.cpp src/devices/sound/*.cpp
      src/devices/web/*.cpp)
+# The desktop's own app services (network interfaces, xdg-open) have the browser's in their place.
+list(REMOVE_ITEM DEVICE_SOURCES ${CMAKE_SOURCE_DIR}/src/devices/local/DesktopAppServices.cpp)
 set(APP_SOURCES src/app/AutoPlayer.cpp src/app/FrameLoop.cpp src/app/ReplayPlayer.cpp src/app/ReplayRecorder.cpp
     src/app/WebApp.cpp src/app/WebMain.cpp src/app/WebQuery.cpp)
 

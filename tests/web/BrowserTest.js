@@ -116,39 +116,61 @@ test('a touch swipe moves the piece', async (page, url) => {
   assert.deepStrictEqual(pageErrors(page), []);
 });
 
-// One fixed-step run serves two checks: it must be the native headless game frame for frame,
-// and its best score must still be there after a reload.
-const kSeed = 2, kSeconds = 60;
-test('a fixed-step run plays the native headless game; a reload keeps its best score', async (page, url) => {
-  await page.load(url + `?nosw=1&trace=1&seed=${kSeed}&autoplay=1&fast=1&reachability=2&seconds=${kSeconds}`);
-  const done = await page.waitFor('window.shuntDone', 240000, 'the run\'s end');
-  const web = page.traceText();
+function nativeTrace(args) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'shunt-native-'));
   try {
     const file = path.join(dir, 'trace.jsonl');
-    execFileSync(nativeShunt, ['--headless', '--autoplay', '--seed', String(kSeed), '--seconds', String(kSeconds),
-                               '--reachability', '2', '--data-dir', path.join(dir, 'data'), '--trace', file],
+    execFileSync(nativeShunt, ['--headless', ...args, '--data-dir', path.join(dir, 'data'), '--trace', file],
                  {stdio: ['ignore', 'ignore', 'inherit']});
-    const native = fs.readFileSync(file, 'utf8').split('\n').filter((l) => l.length);
-    const first = native.findIndex((line, i) => line !== web[i]);
-    if (first >= 0 || web.length !== native.length) {
-      const at = first >= 0 ? first : Math.min(web.length, native.length);
-      assert.fail(`the web run differs from the native one at trace line ${at + 1} of ${native.length}:\n` +
-                  `  native: ${native[at]}\n  web:    ${web[at]}`);
-    }
-    console.log(`  ${web.length} trace lines, ${done.frames} frames: the same as native`);
+    return fs.readFileSync(file, 'utf8').split('\n').filter((l) => l.length);
   } finally {
     fs.rmSync(dir, {recursive: true, force: true});
   }
+}
+
+function assertSameTrace(web, other, what) {
+  const first = other.findIndex((line, i) => line !== web[i]);
+  if (first >= 0 || web.length !== other.length) {
+    const at = first >= 0 ? first : Math.min(web.length, other.length);
+    assert.fail(`the web run differs from ${what} at trace line ${at + 1} of ${other.length}:\n` +
+                `  ${what}: ${other[at]}\n  web: ${web[at]}`);
+  }
+}
+
+async function fixedRun(page, url, query) {
+  await page.load(url + '?nosw=1&trace=1&fast=1&' + query);
+  const done = await page.waitFor('window.shuntDone', 240000, 'the run\'s end');
+  return {done, lines: page.traceText()};
+}
+
+// The menu's demo plays the game's own code (swipes, moves, spawns, clears) on the fixed step.
+test('a fixed-step menu run writes the native headless trace', async (page, url) => {
+  const web = await fixedRun(page, url, 'seed=3&seconds=60');
+  const native = nativeTrace(['--seed', '3', '--seconds', '60']);
+  assertSameTrace(web.lines, native, 'native');
+  console.log(`  ${web.lines.length} trace lines, ${web.done.frames} frames: the same as native`);
+});
+
+// A whole game with the built-in player: the browser plays the native game frame for frame
+// (its clock, input and storage never leak into the game), and the best score it ends with
+// outlives a reload.
+const kSeed = 2, kSeconds = 60;
+test('a fixed-step game plays the native headless game; a reload keeps its best score', async (page, url) => {
+  const web = await fixedRun(page, url, `seed=${kSeed}&autoplay=1&reachability=2&seconds=${kSeconds}`);
+  const native = nativeTrace(['--autoplay', '--seed', String(kSeed), '--seconds', String(kSeconds), '--reachability', '2']);
+  assertSameTrace(web.lines, native, 'native');
+  console.log(`  ${web.lines.length} trace lines, ${web.done.frames} frames: the same as native`);
   const over = page.trace().find((e) => e.ev === 'gameover');
   assert.ok(over && over.best > 0, 'the run ended a game with a best score');
-  // Into IndexedDB: saved on a timer and when the page hides; wait for a save after the end.
-  const saves = await page.evaluate('Module.shuntStorage.saves');
-  await page.waitFor(`Module.shuntStorage.saves > ${saves} && !Module.shuntStorage.busy`, 10000, 'a save');
+  // Into IndexedDB: saved on a timer, when the page hides, and at the end of a run (begun
+  // before window.shuntDone is set): wait for that save to finish.
+  await page.waitFor('Module.shuntStorage.saves > 0 && !Module.shuntStorage.busy && !Module.shuntStorage.again',
+                     10000, 'the save at the end');
 
   await page.load(url + '?nosw=1&trace=1');
   await page.waitFor('window.shuntReady', kReadyMs, 'first frame after the reload');
   const stored = JSON.parse(await page.evaluate('FS.readFile("/data/settings.json", {encoding: "utf8"})'));
+  assert.deepStrictEqual(Object.keys(stored).sort(), ['bestscore', 'player_name']);
   assert.strictEqual(stored.bestscore, over.best, 'the best score after the reload');
   await sleep(1500);
   await page.screenshot(shot('menu-after-reload.png'));
