@@ -18,7 +18,8 @@ target_compile_definitions(shunt_web_flags INTERFACE FMT_HEADER_ONLY SHUNT_VERSI
 # Exceptions are caught (the input script and the JSON parser throw). No -mtail-call: the
 # routines need none (their await_suspend returns void), and with it this clang's optimised
 # code corrupts memory (settings keys, and a game that drifts from the native one).
-target_compile_options(shunt_web_flags INTERFACE -fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+target_compile_options(shunt_web_flags INTERFACE -fwasm-exceptions -Wno-deprecated-experimental-coroutine
+                       -Wno-potentially-evaluated-expression)  # typeid(*ptr) on purpose
 target_link_options(shunt_web_flags INTERFACE -fwasm-exceptions)
 target_link_libraries(shunt_warnings INTERFACE shunt_web_flags)
 

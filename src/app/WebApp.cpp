@@ -21,6 +21,7 @@
 #include "devices/web/WebInput.h"
 #include "devices/web/WebStorage.h"
 #include "platform/Engine.h"
+#include "platform/FrameStats.h"
 #include "platform/Log.h"
 #include "platform/Replay.h"
 #include "platform/SettingsStore.h"
@@ -132,6 +133,7 @@ struct WebGame {
     std::unique_ptr<PageDevices> devices;
     std::optional<AutoPlayer> autoplayer;
     std::unique_ptr<FrameLoop> loop;
+    FrameStats stats;
     double lastMs = 0.0;
     double lastSaveMs = 0.0;
     bool announced = false;
@@ -153,6 +155,8 @@ struct WebGame {
         ended = true;
         trace.Close();
         WebStorage::Save();
+        if (options.stats)
+            std::cout << stats.JsonLine({{"canvas_w", canvas->Width()}, {"canvas_h", canvas->Height()}}) << std::endl;
         shunt_page_done(static_cast<double>(engine->time().frameCount()), engine->time().timePrecise());
         emscripten_cancel_main_loop();
     }
@@ -176,7 +180,12 @@ struct WebGame {
             double frameStep = step;
             if (!options.fixedStep && engine->time().frameCount() > 0)
                 frameStep = QuantizeToReplayTicks(std::clamp((now - lastMs) / 1000.0, 0.0, kMaxStep));
+            const double t0 = emscripten_get_now();
             loop->RunFrame(frameStep);
+            if (options.stats && engine->time().timePrecise() >= 1.0) {
+                renderer->Finish();  // what the GPU drew counts, as in the desktop's --stats
+                stats.Add((emscripten_get_now() - t0) * 1000.0, 0);
+            }
         }
         lastMs = now;
         trace.Flush();

@@ -119,6 +119,8 @@ WebOptions ParseWebQuery(std::string_view query, std::vector<std::string>& warni
             flag(o.fixedStep);
         } else if (name == "fast") {
             flag(o.fast);
+        } else if (name == "stats") {
+            flag(o.stats);
         } else if (name == "nosw") {
             // The page's own: no service worker (fresh builds under test).
         } else {

@@ -13,6 +13,7 @@ struct WebOptions {
     bool trace = false;       // trace=1: the JSON-lines trace on the console
     bool fixedStep = false;   // fixed=1: every frame is 1/fps, as headless
     bool fast = false;        // fast=1: as many fixed frames per animation frame as fit (implies fixed)
+    bool stats = false;       // stats=1: frame times (GPU work finished) on the console at the end
 };
 
 // `query` with or without its leading '?'; `warnings` gets one line per bad parameter.

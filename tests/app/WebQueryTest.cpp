@@ -9,7 +9,7 @@
 TEST(WebQueryTest, ReadsWhatThePageIsAskedFor) {
     std::vector<std::string> warnings;
     const WebOptions o = ParseWebQuery("?seed=3&autoplay=1&trace=1&seconds=12.5&frames=40&reachability=2&fps=30"
-                                       "&scene=Scenes%2FPlay&mute&verbose=0&fixed=1&nosw=1",
+                                       "&scene=Scenes%2FPlay&mute&verbose=0&fixed=1&nosw=1&stats=1",
                                        warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_EQ(o.run.seed, 3u);
@@ -27,6 +27,7 @@ TEST(WebQueryTest, ReadsWhatThePageIsAskedFor) {
     EXPECT_FALSE(o.run.verbose);
     EXPECT_TRUE(o.fixedStep);
     EXPECT_FALSE(o.fast);
+    EXPECT_TRUE(o.stats);
 }
 
 TEST(WebQueryTest, NothingAskedIsTheDefaults) {
