@@ -116,6 +116,37 @@ test('a touch swipe moves the piece', async (page, url) => {
   assert.deepStrictEqual(pageErrors(page), []);
 });
 
+// Its own server, stopped once the game is kept: the reload can only come from the kept copy.
+test('once loaded it installs as an app and starts offline', async (page) => {
+  const own = await serve(buildDir);
+  let stopped = false;
+  try {
+    await page.load(own.url + '?trace=1&seed=3');
+    await page.waitFor('window.shuntReady', kReadyMs, 'first frame');
+    const manifest = await page.evaluate(
+        'fetch(document.querySelector("link[rel=manifest]").href).then((r) => r.json())');
+    assert.strictEqual(manifest.display, 'fullscreen');
+    assert.strictEqual(manifest.orientation, 'portrait');
+    assert.ok(manifest.icons.length > 0 && manifest.start_url, 'the manifest names an icon and a start');
+    await page.waitFor('navigator.serviceWorker.ready.then((r) => !!r.active)', 20000, 'the service worker');
+    await page.waitFor('caches.open("shunt-v1").then((c) => c.keys()).then((k) => k.length >= 7)', 20000,
+                       'the kept copy of the game');
+    own.server.closeAllConnections();
+    await new Promise((resolve) => own.server.close(resolve));
+    stopped = true;
+    // A file the kept copy lacks: with the server up it is a 404, now the fetch fails.
+    const probe = await page.evaluate('fetch("probe-" + Date.now() + ".txt").then(() => "reached", () => "gone")');
+    assert.strictEqual(probe, 'gone', 'the server is stopped');
+    await page.load(own.url + '?trace=1&seed=4');
+    const ready = await page.waitFor('window.shuntReady', kReadyMs, 'first frame with the server stopped');
+    await waitForTrace(page, (e) => e.ev === 'scene' && e.path === 'Scenes/MainMenu', 5000, 'the menu offline');
+    console.log(`  with the server stopped: first frame after ${ready.firstFrameMs.toFixed(0)} ms`);
+    assert.deepStrictEqual(page.exceptions, []);
+  } finally {
+    if (!stopped) own.server.close();
+  }
+});
+
 function nativeTrace(args) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'shunt-native-'));
   try {
