@@ -93,7 +93,9 @@ int Load(int port, int clients, double seconds, double postInterval, double rate
             // Spread the first posts over the interval, so they do not all come at once.
             auto nextPost = Clock::now() + std::chrono::duration<double>(postInterval * (i + 0.5) / clients);
             int n = 0;
-            auto due = Clock::now();
+            // Each client's own phase: two hundred clients ticking together would be a herd.
+            auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(rate > 0 ? (i + 0.5) / clients / rate : 0.0));
             while (Clock::now() < end) {
                 if (rate > 0) {
                     // An open loop: the next request is due at its time, however late the last.
