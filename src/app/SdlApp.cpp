@@ -24,6 +24,7 @@
 #include "app/RunSetup.h"
 #include "devices/local/LocalGamesService.h"
 #include "devices/gl/GlRenderer.h"
+#include "devices/sdl/TtfTextRasterizer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlAudio.h"
 #include "devices/sdl/SdlInput.h"
@@ -340,7 +341,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         // Multisampling is a setting; off by default on a software renderer, where it costs
         // more than the whole frame.
         const int samples = std::clamp(settings.GetInt("msaa", GlRenderer::SoftwareRenderer() ? 0 : 4), 0, 8);
-        desktop.renderer = std::make_unique<GlRenderer>(samples);
+        desktop.renderer = std::make_unique<GlRenderer>(samples, std::make_unique<TtfTextRasterizer>());
         desktop.Measure();
 
         engine.SetAudioDevice(&audio);
