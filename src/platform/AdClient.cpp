@@ -1,5 +1,6 @@
 #include "platform/AdClient.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/OutsideTap.h"
@@ -15,6 +16,11 @@ void AdClient::Post(std::function<void()> notification, double notBefore) {
 void AdClient::DeliverDue(std::int64_t frame, double realtime, OutsideTap* tap) {
     lastDelivered_ = frame;
     if (pending_.empty() && !tap) return;
+    // Most frames nothing is due (a load waits out its delay): sorting nothing costs nothing.
+    if (!tap && std::none_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+            return p.madeAt < frame && realtime + kTimeEpsilon >= p.notBefore;
+        }))
+        return;
     // A notification may post again; what it queues waits for a later frame. Due ones go in
     // the order they were posted.
     std::vector<Pending> due;

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/PoolAllocator.h"
+
 class GameObject;
 class Component;
 
@@ -47,11 +49,11 @@ public:
     RefRemapScope& operator=(const RefRemapScope&) = delete;
     static RefRemapScope* Current();
     void Record(RefBase* ref) { refs_.push_back(ref); }
-    const std::vector<RefBase*>& Recorded() const { return refs_; }
+    const PoolVector<RefBase*>& Recorded() const { return refs_; }
 
 private:
     RefRemapScope* previous_;
-    std::vector<RefBase*> refs_;
+    PoolVector<RefBase*> refs_;
 };
 
 class RefBase {
