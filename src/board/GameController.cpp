@@ -71,6 +71,9 @@ void GameController::Start() {
     const int n = CellCount();
     positionOrigins.assign(static_cast<std::size_t>(n), Vector3(0.0f));
     blocks.assign(static_cast<std::size_t>(n), Ref<Block>());
+    // Room for every cell up front: the lists then never grow in play.
+    for (std::vector<int>* list : {&listConstBlock, &listTravel, &listExplode})
+        list->reserve(list->size() + static_cast<std::size_t>(2 * n));
     for (int i = 0; i < n; ++i) {
         Block* prefab = blockPrefabs[static_cast<std::size_t>(i)].Get();
         positionOrigins[static_cast<std::size_t>(i)] = prefab->transform().position();

@@ -24,6 +24,11 @@ struct ObjectId {
 // One engine's slots. Grows only; slots are reused with a new generation.
 class ObjectSlots {
 public:
+    // Room for a full scene and its turnover, so handing out slots mid-game never grows.
+    ObjectSlots() {
+        slots_.reserve(1024);
+        free_.reserve(1024);
+    }
     ObjectId Acquire(GameObject* object);
     void Release(ObjectId id);
     GameObject* Resolve(ObjectId id) const;  // nullptr once the object is destroyed
