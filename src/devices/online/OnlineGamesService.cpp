@@ -108,6 +108,9 @@ OnlineGamesService::~OnlineGamesService() {
     // (The settings store has gone with the engine by now: nothing more can be kept.)
     client_->Stop();
     const std::vector<OnlineAnswer> late = client_->Take();
+    // A run shorter than the retries still says once that the server was not there.
+    for (const OnlineAnswer& answer : late)
+        if (!warned_ && (answer.status == 0 || answer.status >= 500)) Unreachable(answer, "a request");
     std::size_t lost = 0;
     for (const Call& call : calls_) {
         if (call.kind != Call::Kind::Post || call.answer) continue;
@@ -262,14 +265,13 @@ bool OnlineGamesService::Succeeded(const Call& call) const {
 
 void OnlineGamesService::Unreachable(const OnlineAnswer& answer, const std::string& what) {
     const std::string why = answer.status == 0 ? answer.error : ServerSays(answer);
-    const std::string line = "Online leaderboard " + url_.ToString() + ": " + what + " failed (" + why +
-                             "); the game goes on and the score waits for the next sign-in";
     if (warned_) {
-        Log::Info(line);
+        Log::Info("Online leaderboard " + url_.ToString() + ": " + what + " failed again (" + why + ")");
         return;
     }
     warned_ = true;
-    Log::Warning(line);
+    Log::Warning("Online leaderboard " + url_.ToString() + " not reachable (" + why +
+                 "); the game goes on, its scores wait for a later sign-in");
 }
 
 void OnlineGamesService::Answered(Call& call, const OnlineAnswer& answer) {
