@@ -117,11 +117,14 @@ OnlineGamesService::~OnlineGamesService() {
         const bool taken = call.sent && std::any_of(late.begin(), late.end(), [&](const OnlineAnswer& a) {
                                return a.id == call.requestId && a.status == 202;
                            });
-        if (!taken) ++lost;
+        if (taken) continue;
+        // Kept: the next run's sign-in sends it again.
+        KeepUnsent(call.board, call.score, call.replay);
+        if (!call.replay.empty()) ++lost;
     }
     if (lost > 0)
-        Log::Warning(std::to_string(lost) + " score" + (lost == 1 ? " was" : "s were") +
-                     " still on the way to the online leaderboard when the game closed");
+        Log::Info(std::to_string(lost) + " score" + (lost == 1 ? " was" : "s were") +
+                  " still on the way to the online leaderboard when the game closed; kept for the next sign-in");
 }
 
 LeaderboardClient& OnlineGamesService::Client() {
@@ -185,7 +188,7 @@ void OnlineGamesService::SetPlayerName(std::string name) {
     ++revision_;
     if (replaying_ || settings_.GetString(kTokenKey, "").empty()) return;  // registering sends it
     const std::uint64_t id = Send("PATCH", "/v1/players/me", nlohmann::json{{"name", name}}.dump(), true);
-    errands_[id] = Errand{Errand::Kind::Rename, 0};
+    errands_[id] = Errand{Errand::Kind::Rename, 0, {}, 0, {}};
 }
 
 void OnlineGamesService::SignIn(Completion done) {
@@ -245,7 +248,17 @@ void OnlineGamesService::SendCall(Call& call) {
         answerHere(0, "not registered with the online leaderboard");
         return;
     }
-    std::optional<std::string> replay = TakeUnsent(call.score);
+    // A re-post of a score whose kept replay is already going out again: its answer serves both.
+    const auto key = std::make_pair(UnsentFolder(call.board).filename().string(), call.score);
+    if (const auto out = resending_.find(key); out != resending_.end()) {
+        call.requestId = out->second;
+        return;
+    }
+    if (const auto done = resent_.find(key); done != resent_.end()) {
+        answerHere(done->second, {});
+        return;
+    }
+    std::optional<std::string> replay = TakeUnsent(call.board, call.score);
     if (!replay && replaySource_) replay = replaySource_();
     if (!replay || replay->empty()) {
         answerHere(0, "no replay of the game to send with the score");
@@ -300,19 +313,13 @@ void OnlineGamesService::Answered(Call& call, const OnlineAnswer& answer) {
         return;
     }
     if (answer.status == 202) {
-        const auto j = JsonObject(answer.body);
-        const std::int64_t submission = j ? IntField(*j, "submission_id", -1) : -1;
         std::error_code ec;
-        std::filesystem::remove(UnsentFile(call.score), ec);
+        std::filesystem::remove(UnsentFile(call.board, call.score), ec);
         call.replay.clear();
-        if (submission > 0) {
-            checking_.push_back(Checking{submission, call.score});
-            ++revision_;
-        }
-        Log::Info("Score " + std::to_string(call.score) + " sent to the online leaderboard; the server checks it");
+        Accepted(call.score, answer);
         return;
     }
-    KeepUnsent(call.score, call.replay);
+    KeepUnsent(call.board, call.score, call.replay);
     call.replay.clear();
     if (noAnswer) {
         Unreachable(answer, "posting score " + std::to_string(call.score));
@@ -327,8 +334,70 @@ void OnlineGamesService::Answered(Call& call, const OnlineAnswer& answer) {
                  ServerSays(answer) + ")");
 }
 
+void OnlineGamesService::Accepted(std::int64_t score, const OnlineAnswer& answer) {
+    const auto j = JsonObject(answer.body);
+    const std::int64_t submission = j ? IntField(*j, "submission_id", -1) : -1;
+    if (submission > 0) {
+        checking_.push_back(Checking{submission, score});
+        ++revision_;
+    }
+    Log::Info("Score " + std::to_string(score) + " sent to the online leaderboard; the server checks it");
+}
+
+void OnlineGamesService::Resent(const OnlineAnswer& answer, const Errand& errand) {
+    const auto key = std::make_pair(errand.board, errand.score);
+    resending_.erase(key);
+    resent_[key] = answer.status;
+    if (answer.status == 202) {
+        std::error_code ec;
+        std::filesystem::remove(errand.file, ec);
+        Accepted(errand.score, answer);
+    } else if (answer.status == 0 || answer.status == 429 || answer.status >= 500) {
+        Unreachable(answer, "posting a kept score again");
+    } else {
+        Log::Warning("Online leaderboard " + url_.ToString() + ": kept score " + std::to_string(errand.score) +
+                     " refused (" + ServerSays(answer) + ")");
+        if (answer.status != 401) {
+            // Refused for good (too large, not a score): kept no longer.
+            std::error_code ec;
+            std::filesystem::remove(errand.file, ec);
+        }
+    }
+}
+
+void OnlineGamesService::ResendKept() {
+    std::error_code ec;
+    const std::filesystem::path root = dataDir_ / kUnsentFolder;
+    if (!std::filesystem::is_directory(root, ec)) return;
+    std::vector<std::pair<std::string, std::int64_t>> kept;  // folder, score
+    for (const auto& folder : std::filesystem::directory_iterator(root, ec)) {
+        if (!folder.is_directory(ec)) continue;
+        const std::string board = folder.path().filename().string();
+        for (const auto& file : std::filesystem::directory_iterator(folder.path(), ec)) {
+            const std::string stem = file.path().stem().string();
+            if (file.path().extension() != ".rpl" || stem.empty() || stem.size() > 12 ||
+                !std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            kept.emplace_back(board, std::atoll(stem.c_str()));
+        }
+    }
+    std::sort(kept.begin(), kept.end());  // the folder's order is the file system's
+    for (const auto& [folder, score] : kept) {
+        if (resending_.count({folder, score})) continue;
+        const std::filesystem::path file = root / folder / (std::to_string(score) + ".rpl");
+        std::string replay;
+        if (DurableFile::Load(file, replay, kMaxUnsentBytes) != DurableFile::ReadResult::Read || replay.empty()) continue;
+        const nlohmann::json body{{"score", score}, {"replay", Base64(replay)}};
+        // The folder's name is the board as one path segment already.
+        const std::uint64_t id = Send("POST", "/v1/leaderboards/" + folder + "/scores", body.dump(), true);
+        resending_[{folder, score}] = id;
+        errands_[id] = Errand{Errand::Kind::Resend, 0, folder, score, file};
+    }
+}
+
 void OnlineGamesService::Errands(const OnlineAnswer& answer, const Errand& errand) {
     switch (errand.kind) {
+        case Errand::Kind::Resend: Resent(answer, errand); return;
         case Errand::Kind::Board: {
             const auto j = answer.status == 200 ? JsonObject(answer.body) : std::nullopt;
             if (!j || !j->contains("entries") || !(*j)["entries"].is_array()) {
@@ -397,7 +466,7 @@ void OnlineGamesService::FetchBoard() {
     const std::string me = settings_.GetString(kPlayerIdKey, "");
     if (!me.empty() && std::all_of(me.begin(), me.end(), [](char c) { return c >= '0' && c <= '9'; }))
         path += "&around=" + me;
-    errands_[Send("GET", std::move(path), {}, false)] = Errand{Errand::Kind::Board, 0};
+    errands_[Send("GET", std::move(path), {}, false)] = Errand{Errand::Kind::Board, 0, {}, 0, {}};
 }
 
 void OnlineGamesService::PollChecking() {
@@ -408,7 +477,7 @@ void OnlineGamesService::PollChecking() {
     statusInFlight_ = true;
     const std::int64_t submission = checking_.front().submission;
     errands_[Send("GET", "/v1/submissions/" + std::to_string(submission), {}, false)] =
-        Errand{Errand::Kind::Status, submission};
+        Errand{Errand::Kind::Status, submission, {}, 0, {}};
     // The one asked after goes to the back: each pending score gets its turn.
     std::rotate(checking_.begin(), checking_.begin() + 1, checking_.end());
 }
@@ -419,17 +488,24 @@ void OnlineGamesService::TakeAnswers(std::int64_t frame, OutsideTap* tap) {
         for (const OnlineAnswer& answer : client_->Take()) {
             auto call = std::find_if(calls_.begin(), calls_.end(),
                                      [&](const Call& c) { return c.requestId == answer.id && !c.answer; });
-            if (call != calls_.end()) {
-                Answered(*call, answer);
-            } else if (auto errand = errands_.find(answer.id); errand != errands_.end()) {
+            if (auto errand = errands_.find(answer.id); errand != errands_.end()) {
                 const Errand what = errand->second;
                 errands_.erase(errand);
                 Errands(answer, what);
+                if (call != calls_.end()) call->answer = answer;  // a re-post that rode along
+            } else if (call != calls_.end()) {
+                Answered(*call, answer);
             }
         }
     if (!replaying_) {
         for (Call& call : calls_)
             if (!call.sent && frame > call.madeAt) SendCall(call);
+        if (!resentKept_ && std::any_of(calls_.begin(), calls_.end(), [&](const Call& c) {
+                return c.kind == Call::Kind::SignIn && Succeeded(c);
+            })) {
+            resentKept_ = true;
+            ResendKept();
+        }
         PollChecking();
     }
     // The answers the game gets, oldest first: those in after this frame (or, played back,
@@ -453,36 +529,41 @@ void OnlineGamesService::TakeAnswers(std::int64_t frame, OutsideTap* tap) {
     }
 }
 
-std::filesystem::path OnlineGamesService::UnsentFile(std::int64_t score) const {
-    return dataDir_ / kUnsentFolder / (std::to_string(score) + ".rpl");
+std::filesystem::path OnlineGamesService::UnsentFolder(const std::string& board) const {
+    std::string name = PathSegment(board);
+    if (name.empty() || name == "." || name == "..") name = "%2E" + name;  // never a way out of the folder
+    return dataDir_ / kUnsentFolder / name;
 }
 
-std::optional<std::string> OnlineGamesService::TakeUnsent(std::int64_t score) {
+std::filesystem::path OnlineGamesService::UnsentFile(const std::string& board, std::int64_t score) const {
+    return UnsentFolder(board) / (std::to_string(score) + ".rpl");
+}
+
+std::optional<std::string> OnlineGamesService::TakeUnsent(const std::string& board, std::int64_t score) {
     std::string bytes;
-    if (DurableFile::Load(UnsentFile(score), bytes, kMaxUnsentBytes) != DurableFile::ReadResult::Read) return std::nullopt;
+    if (DurableFile::Load(UnsentFile(board, score), bytes, kMaxUnsentBytes) != DurableFile::ReadResult::Read)
+        return std::nullopt;
     return bytes;
 }
 
-void OnlineGamesService::KeepUnsent(std::int64_t score, const std::string& replay) {
+void OnlineGamesService::KeepUnsent(const std::string& board, std::int64_t score, const std::string& replay) {
     if (replay.empty()) return;
     std::error_code ec;
-    const std::filesystem::path folder = dataDir_ / kUnsentFolder;
+    const std::filesystem::path folder = UnsentFolder(board);
     std::filesystem::create_directories(folder, ec);
-    if (const std::string failed = DurableFile::Replace(UnsentFile(score), replay); !failed.empty()) {
+    if (const std::string failed = DurableFile::Replace(UnsentFile(board, score), replay); !failed.empty()) {
         Log::Warning("The replay of score " + std::to_string(score) + " couldn't be kept for its re-post: " + failed);
         return;
     }
     // Only the best few: the game re-posts its best score that did not get through.
     std::vector<std::int64_t> kept;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".rpl") continue;
         const std::string stem = entry.path().stem().string();
-        if (stem.empty() || !std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-            stem.size() > 12)
+        if (entry.path().extension() != ".rpl" || stem.empty() || stem.size() > 12 ||
+            !std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         kept.push_back(std::atoll(stem.c_str()));
     }
     std::sort(kept.rbegin(), kept.rend());
-    for (std::size_t i = kUnsentKept; i < kept.size(); ++i) std::filesystem::remove(UnsentFile(kept[i]), ec);
+    for (std::size_t i = kUnsentKept; i < kept.size(); ++i) std::filesystem::remove(UnsentFile(board, kept[i]), ec);
 }

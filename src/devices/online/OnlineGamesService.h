@@ -95,8 +95,11 @@ private:
     };
     // What a request the game does not wait on was for.
     struct Errand {
-        enum class Kind { Board, Status, Rename } kind = Kind::Board;
+        enum class Kind { Board, Status, Rename, Resend } kind = Kind::Board;
         std::int64_t submission = 0;
+        std::string board;  // Resend: the kept replay's folder, score and file
+        std::int64_t score = 0;
+        std::filesystem::path file;
     };
     struct Checking {
         std::int64_t submission = 0;
@@ -113,9 +116,16 @@ private:
     void Unreachable(const OnlineAnswer& answer, const std::string& what);
     bool Succeeded(const Call& call) const;
 
-    std::filesystem::path UnsentFile(std::int64_t score) const;
-    std::optional<std::string> TakeUnsent(std::int64_t score);
-    void KeepUnsent(std::int64_t score, const std::string& replay);
+    // Kept replays of scores that did not get through, one folder per board.
+    std::filesystem::path UnsentFolder(const std::string& board) const;
+    std::filesystem::path UnsentFile(const std::string& board, std::int64_t score) const;
+    std::optional<std::string> TakeUnsent(const std::string& board, std::int64_t score);
+    void KeepUnsent(const std::string& board, std::int64_t score, const std::string& replay);
+    // After the first sign-in of a run: every kept replay goes out again (a game may have
+    // closed while its score was on the way).
+    void ResendKept();
+    void Resent(const OnlineAnswer& answer, const Errand& errand);
+    void Accepted(std::int64_t score, const OnlineAnswer& answer);
 
     SettingsStore& settings_;
     std::filesystem::path dataDir_;
@@ -140,4 +150,8 @@ private:
     double nextStatusPoll_ = 0.0;  // steady clock, seconds
     std::uint64_t revision_ = 0;
     bool warned_ = false;  // one warning a run for a server that cannot be reached
+    bool resentKept_ = false;
+    // Kept replays sent again in this run (board, score): the request still out, or its status.
+    std::map<std::pair<std::string, std::int64_t>, std::uint64_t> resending_;
+    std::map<std::pair<std::string, std::int64_t>, int> resent_;
 };
