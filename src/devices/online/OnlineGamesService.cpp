@@ -241,6 +241,12 @@ void OnlineGamesService::SendCall(Call& call) {
             answerHere(200, {});
             return;
         }
+        // One registration at a time: a sign-in asked for while one is out waits for its answer.
+        for (const Call& other : calls_)
+            if (&other != &call && other.kind == Call::Kind::SignIn && other.requestId != 0 && !other.answer) {
+                call.requestId = other.requestId;
+                return;
+            }
         call.requestId = Send("POST", "/v1/players", nlohmann::json{{"name", PlayerName()}}.dump(), false);
         return;
     }
@@ -486,15 +492,21 @@ void OnlineGamesService::TakeAnswers(std::int64_t frame, OutsideTap* tap) {
     lastFrame_ = frame;
     if (client_)
         for (const OnlineAnswer& answer : client_->Take()) {
-            auto call = std::find_if(calls_.begin(), calls_.end(),
-                                     [&](const Call& c) { return c.requestId == answer.id && !c.answer; });
+            // Calls that rode along on another's request take the same answer.
+            Call* first = nullptr;
+            for (Call& call : calls_) {
+                if (call.requestId != answer.id || call.answer) continue;
+                if (!first && !errands_.count(answer.id)) {
+                    Answered(call, answer);
+                    first = &call;
+                } else {
+                    call.answer = first ? *first->answer : answer;
+                }
+            }
             if (auto errand = errands_.find(answer.id); errand != errands_.end()) {
                 const Errand what = errand->second;
                 errands_.erase(errand);
                 Errands(answer, what);
-                if (call != calls_.end()) call->answer = answer;  // a re-post that rode along
-            } else if (call != calls_.end()) {
-                Answered(*call, answer);
             }
         }
     if (!replaying_) {
