@@ -35,7 +35,9 @@ LeaderboardClient::LeaderboardClient(LeaderboardUrl url, OnlineTiming timing)
     http_->set_connection_timeout(micros(timing_.connectSeconds));
     http_->set_read_timeout(micros(timing_.readSeconds));
     http_->set_write_timeout(micros(timing_.readSeconds));
-    http_->set_keep_alive(true);
+    // A connection per request: a game sends a few a minute, and an idle kept one would hold
+    // one of the server's threads (and its shutdown) for nothing.
+    http_->set_keep_alive(false);
     if (url_.https) {
         std::error_code ec;
         if (std::filesystem::exists("/etc/ssl/certs/ca-certificates.crt", ec))

@@ -109,8 +109,15 @@ OnlineGamesService::~OnlineGamesService() {
     client_->Stop();
     const std::vector<OnlineAnswer> late = client_->Take();
     // A run shorter than the retries still says once that the server was not there.
-    for (const OnlineAnswer& answer : late)
+    for (const OnlineAnswer& answer : late) {
         if (!warned_ && (answer.status == 0 || answer.status >= 500)) Unreachable(answer, "a request");
+        // A kept score that got through needs keeping no longer.
+        if (const auto errand = errands_.find(answer.id);
+            errand != errands_.end() && errand->second.kind == Errand::Kind::Resend && answer.status == 202) {
+            std::error_code ec;
+            std::filesystem::remove(errand->second.file, ec);
+        }
+    }
     std::size_t lost = 0;
     for (const Call& call : calls_) {
         if (call.kind != Call::Kind::Post || call.answer) continue;
@@ -344,6 +351,8 @@ void OnlineGamesService::Accepted(std::int64_t score, const OnlineAnswer& answer
     const auto j = JsonObject(answer.body);
     const std::int64_t submission = j ? IntField(*j, "submission_id", -1) : -1;
     if (submission > 0) {
+        // The server needs a moment to play the game again: asked after a little later.
+        if (checking_.empty()) nextStatusPoll_ = SteadySeconds() + kStatusPollSeconds;
         checking_.push_back(Checking{submission, score});
         ++revision_;
     }
