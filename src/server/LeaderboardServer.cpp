@@ -134,6 +134,9 @@ bool LeaderboardServer::Bind(std::string* why) {
     const int threads = std::max(1, config_.httpThreads);
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http_->set_socket_options(SocketOptions);
+    // Headers and body go out in separate writes: without this, Nagle and the delayed ACK
+    // hold every answer for 40 ms.
+    http_->set_tcp_nodelay(true);
     http_->set_payload_max_length(config_.maxBody);
     http_->set_keep_alive_max_count(1000);
     http_->set_read_timeout(5, 0);
