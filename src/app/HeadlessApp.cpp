@@ -82,7 +82,8 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     // recorded, into the data folder's replays/ unless --record names a file.
     std::optional<ReplayLibrary> library;
     std::string recordFile = options.recordFile;
-    if (!player && !resumed && recordFile.empty() && !ConfiguredLeaderboardUrl(options, engineOptions.dataDir).empty()) {
+    if (!player && !resumed && recordFile.empty() &&
+        LeaderboardUrl::Parse(ConfiguredLeaderboardUrl(options, engineOptions.dataDir), nullptr)) {
         library.emplace(engineOptions.dataDir / "replays");
         recordFile = library->Begin(ReplayLibrary::NowUtc()).string();
     }

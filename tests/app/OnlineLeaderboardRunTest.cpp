@@ -197,6 +197,20 @@ TEST(OnlineLeaderboardRunTest, WithNoServerTheGamePlaysOnWithOneWarning) {
     EXPECT_FALSE(settings.contains(OnlineGamesService::kTokenKey));
 }
 
+TEST(OnlineLeaderboardRunTest, AnAddressInTheSettingsThatCannotBeRightLeavesTheLocalLeaderboard) {
+    TempDir dir("online-bad-setting");
+    const fs::path data = dir.path / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "settings.json") << R"({"leaderboard_url": "ftp://scores.example.org"})";
+    const ShuntRun run = RunShunt("--headless --autoplay --seed 3 --seconds 45 --data-dir " + data.string());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(Warnings(run.out), 1) << run.out;
+    EXPECT_NE(run.out.find("leaderboard_url 'ftp://scores.example.org'"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(data / "leaderboard.json")) << "the score went to the local leaderboard";
+    EXPECT_EQ(Settings(data).value("leaderboard_url", ""), "ftp://scores.example.org") << "nothing stored is lost";
+    EXPECT_FALSE(fs::exists(data / "replays")) << "a local game is recorded only in a window";
+}
+
 namespace {
 // The game's leaderboard screen on a bare engine: its rows and lines, nothing else.
 struct Screen {
