@@ -1,5 +1,7 @@
 // shunt_server_load: drives a running shunt-server on loopback.
-//   load  URL CLIENTS SECONDS POST_INTERVAL   clients read the top ten and post real games
+//   load  URL CLIENTS SECONDS POST_INTERVAL [RATE]
+//                                             clients read the top ten and post real games;
+//                                             RATE: requests a second per client (0: flat out)
 //   burst URL CLIENTS COUNT IDS_FILE          posts as fast as it can, one line per 202
 //   check URL IDS_FILE DEADLINE_SECONDS       every id decided, the board consistent
 // Loopback only: the URL must be http://127.0.0.1:PORT.
@@ -52,11 +54,15 @@ double Percentile(std::vector<double>& v, double p) {
 
 std::string Register(httplib::Client& c, int i) {
     auto res = c.Post("/v1/players", json{{"name", "load " + std::to_string(i)}}.dump(), "application/json");
-    if (!res || res->status != 201) return {};
+    if (!res || res->status != 201) {
+        std::fprintf(stderr, "register: %s\n", res ? (std::to_string(res->status) + " " + res->body).c_str()
+                                                   : httplib::to_string(res.error()).c_str());
+        return {};
+    }
     return json::parse(res->body)["token"];
 }
 
-int Load(int port, int clients, double seconds, double postInterval) {
+int Load(int port, int clients, double seconds, double postInterval, double rate) {
     std::fprintf(stderr, "recording games to post...\n");
     const std::vector<BenchGame> games = RecordGames({1, 2, 3, 4, 5, 6, 7, 8}, 150);
     if (games.empty()) return 1;
@@ -65,6 +71,7 @@ int Load(int port, int clients, double seconds, double postInterval) {
     struct Stats {
         std::vector<double> reads, posts;
         long errors = 0, limited = 0;
+        std::map<std::string, long> kinds;
     };
     std::vector<Stats> stats(static_cast<std::size_t>(clients));
     std::atomic<int> ready{0};
@@ -75,7 +82,10 @@ int Load(int port, int clients, double seconds, double postInterval) {
             Stats& s = stats[static_cast<std::size_t>(i)];
             auto c = Client(port);
             const std::string token = Register(c, i);
-            if (token.empty()) ++s.errors;
+            if (token.empty()) {
+                ++s.errors;
+                ++s.kinds["register"];
+            }
             httplib::Headers auth = {{"Authorization", "Bearer " + token}};
             ++ready;
             while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -83,7 +93,15 @@ int Load(int port, int clients, double seconds, double postInterval) {
             // Spread the first posts over the interval, so they do not all come at once.
             auto nextPost = Clock::now() + std::chrono::duration<double>(postInterval * (i + 0.5) / clients);
             int n = 0;
+            // Each client's own phase: two hundred clients ticking together would be a herd.
+            auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(rate > 0 ? (i + 0.5) / clients / rate : 0.0));
             while (Clock::now() < end) {
+                if (rate > 0) {
+                    // An open loop: the next request is due at its time, however late the last.
+                    due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+                    std::this_thread::sleep_until(due);
+                }
                 const auto t0 = Clock::now();
                 const bool post = t0 >= nextPost;
                 httplib::Result res = post ? c.Post("/v1/leaderboards/shunt_best_scores/scores", auth,
@@ -92,12 +110,15 @@ int Load(int port, int clients, double seconds, double postInterval) {
                                            : c.Get("/v1/leaderboards/shunt_best_scores?limit=10");
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
                 const int want = post ? 202 : 200;
-                if (!res)
+                if (!res) {
                     ++s.errors;
-                else if (res->status == 429)
+                    ++s.kinds[std::string(post ? "post: " : "read: ") + httplib::to_string(res.error())];
+                } else if (res->status == 429) {
                     ++s.limited;
-                else if (res->status != want)
+                } else if (res->status != want) {
                     ++s.errors;
+                    ++s.kinds[std::string(post ? "post: " : "read: ") + std::to_string(res->status)];
+                }
                 (post ? s.posts : s.reads).push_back(ms);
                 if (post) {
                     nextPost += std::chrono::duration<double>(postInterval);
@@ -117,10 +138,12 @@ int Load(int port, int clients, double seconds, double postInterval) {
         all.posts.insert(all.posts.end(), s.posts.begin(), s.posts.end());
         all.errors += s.errors;
         all.limited += s.limited;
+        for (const auto& [kind, count] : s.kinds) all.kinds[kind] += count;
     }
     const double total = static_cast<double>(all.reads.size() + all.posts.size());
     std::printf("clients %d, %.1f s: %.0f requests/s (%zu reads, %zu posts of real games), errors %ld, 429s %ld\n", clients,
                 wall, total / wall, all.reads.size(), all.posts.size(), all.errors, all.limited);
+    for (const auto& [kind, count] : all.kinds) std::printf("  error %s: %ld\n", kind.c_str(), count);
     std::printf("reads: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", Percentile(all.reads, 0.5), Percentile(all.reads, 0.99),
                 Percentile(all.reads, 1.0));
     std::printf("posts: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", Percentile(all.posts, 0.5), Percentile(all.posts, 0.99),
@@ -229,7 +252,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: shunt_server_load load|burst|check http://127.0.0.1:PORT ...\n");
         return 2;
     }
-    if (mode == "load" && argc == 6) return Load(port, std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]));
+    if (mode == "load" && (argc == 6 || argc == 7))
+        return Load(port, std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]), argc == 7 ? std::atof(argv[6]) : 0.0);
     if (mode == "burst" && argc == 6) return Burst(port, std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     if (mode == "check" && argc == 5) return Check(port, argv[3], std::atof(argv[4]));
     std::fprintf(stderr, "shunt_server_load: wrong arguments for '%s'\n", mode.c_str());

@@ -59,7 +59,7 @@ std::string Render(std::string_view board, const BoardView& view) {
         "table{width:100%;border-collapse:collapse;font-size:1rem}\n"
         "th,td{padding:.55rem .4rem;text-align:left;border-bottom:1px solid #343b55}\n"
         "th{color:#aab0c4;font-weight:600;font-size:.85rem;text-transform:uppercase}\n"
-        "td.rank,td.score,th.score{text-align:right;font-variant-numeric:tabular-nums}\n"
+        "th.rank,td.rank,td.score,th.score{text-align:right;font-variant-numeric:tabular-nums}\n"
         "td.score{font-weight:700;color:#ffd166}td.name{overflow-wrap:anywhere}\n"
         "td.date{color:#aab0c4;font-size:.85rem;white-space:nowrap}\n"
         "tr:nth-child(-n+3) td.rank{color:#ffd166;font-weight:700}\n"

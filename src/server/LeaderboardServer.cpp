@@ -103,6 +103,20 @@ std::string ProbeBind(const std::string& host, int port) {
     close(sock);
     return why;
 }
+// cpp-httplib listens with a backlog of 5: two hundred clients connecting at once would see
+// their SYNs dropped and wait seconds for the retry. Listening again on the same socket only
+// widens its queue; the socket is found by the port it is bound to.
+void WidenBacklog(int port) {
+    for (int fd = 3; fd < 4096; ++fd) {
+        int listening = 0;
+        socklen_t len = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+        sockaddr_in addr{};
+        socklen_t alen = sizeof addr;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0 || addr.sin_family != AF_INET) continue;
+        if (ntohs(addr.sin_port) == port) listen(fd, SOMAXCONN);
+    }
+}
 }  // namespace
 
 LeaderboardServer::LeaderboardServer(Storage& storage, Metrics& metrics, VerifierPool* pool, ServerConfig config)
@@ -138,7 +152,7 @@ bool LeaderboardServer::Bind(std::string* why) {
     // hold every answer for 40 ms.
     http_->set_tcp_nodelay(true);
     http_->set_payload_max_length(config_.maxBody);
-    http_->set_keep_alive_max_count(1000);
+    http_->set_keep_alive_max_count(1000000);
     http_->set_read_timeout(5, 0);
     http_->set_write_timeout(5, 0);
     Routes();
@@ -161,6 +175,7 @@ bool LeaderboardServer::Bind(std::string* why) {
         }
         port_ = config_.port;
     }
+    WidenBacklog(port_);
     const std::string scheme = config_.tlsCert.empty() ? "http" : "https";
     origin_ = config_.publicOrigin.empty() ? scheme + "://" + config_.host + ":" + std::to_string(port_)
                                            : config_.publicOrigin;

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Storage> storage;
     try {
-        storage = OpenStorage(options.db, 8);
+        storage = OpenStorage(options.db, 16);
     } catch (const std::exception& e) {
         std::cerr << "shunt-server: cannot open the database: " << e.what() << "\n";
         return 2;

@@ -272,6 +272,32 @@ TEST_P(LeaderboardServerTest, ATakenJobIsNobodyElsesUntilItsTakerGoes) {
     EXPECT_EQ(view.top[0].score, 10);
 }
 
+// Two server processes on one database (two storages here, each with its own workers):
+// they share the work, and every submission is decided once.
+TEST_P(LeaderboardServerTest, TwoServersShareTheVerificationAndDecideEachSubmissionOnce) {
+    auto one = Start(TestServer::Config(), {}, 0);
+    const RecordedGame& game = TrueGame();
+    Storage& storage = one->storage();
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 12; ++i) {
+        const std::int64_t p = storage.CreatePlayer("P" + std::to_string(i), Tokens::Hash("p" + std::to_string(i)), 1);
+        ids.push_back(storage.AddSubmission(p, "b", game.score + (i % 3 == 0 ? 1 : 0), game.replay, 1000 + i));
+    }
+    auto other = OpenStorage(url_, 2);
+    Metrics first, second;
+    {
+        VerifierPool a(storage, first, {}, 2, 0.01);
+        VerifierPool b(*other, second, {}, 2, 0.01);
+        for (std::int64_t id : ids) one->AwaitVerdict(id);
+    }
+    EXPECT_EQ(first.Verifications(true) + second.Verifications(true), 8);
+    EXPECT_EQ(first.Verifications(false) + second.Verifications(false), 4);
+    EXPECT_EQ(storage.PendingJobs(), 0);
+    const BoardView view = storage.Board("b", 100, std::nullopt);
+    EXPECT_EQ(view.total, 8);
+    for (const BoardEntry& e : view.top) EXPECT_EQ(e.score, game.score);
+}
+
 TEST_P(LeaderboardServerTest, MigrationsRunOnceAndKeepWhatIsStored) {
     std::int64_t player = 0;
     {
