@@ -18,6 +18,7 @@
 #include "devices/local/HouseAds.h"
 #include "devices/local/LocalGamesService.h"
 #include "devices/local/DesktopAppServices.h"
+#include "platform/AppControl.h"
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/InputScript.h"
@@ -138,9 +139,12 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         const auto t0 = Clock::now();
         loop.RunFrame(frameStep);
         const auto t1 = Clock::now();
+        // Esc on the bare menu ends the run after its frame.
+        const bool quit = engine.State<AppControl>().quit;
         const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
         if (steady && options.stats)
             stats.Add(std::chrono::duration<double, std::micro>(t1 - t0).count(), allocsAfter - allocsBefore);
+        if (quit) break;
     }
     files.trace.Close();  // what the teardown does is not part of the run
     if (recorder) recorder->Finish();

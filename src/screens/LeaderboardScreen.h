@@ -1,9 +1,8 @@
 #pragma once
 // The leaderboard drawn by the game, for games services that leave showing it to the game:
 // when the service asks for it, a panel lists the best ten (rank, name, score) with the
-// player's own entries highlighted, until the close button. The rename button cycles the
-// player's name through a few friendly ones, so people sharing a computer can tell their
-// scores apart without a keyboard.
+// player's own entries highlighted, until the close button (or Esc). RENAME opens a field to
+// type another name in, so people sharing a computer can tell their scores apart.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -14,6 +13,8 @@
 #include "platform/Handle.h"
 #include "platform/Types.h"
 
+class Panel;
+class RenamePanel;
 class Text;
 
 class LeaderboardScreen : public Component {
@@ -35,8 +36,7 @@ public:
     Ref<Text> playerLabel;
     Color ownColor{1.0f, 0.82f, 0.3f, 1.0f};
     Color otherColor = Color::White();
-    // What Rename cycles through; a name that is not in the list moves to the first.
-    std::vector<std::string> names{"Player", "Ada", "Bo", "Cleo", "Dex", "Edie", "Finn", "Gus"};
+    Ref<RenamePanel> renamePanel;
 
     void Start() override;
     void Update() override;
@@ -45,9 +45,13 @@ public:
     // Bound to the close and rename buttons.
     void Close();
     void Rename();
+    // The rename field closed: the name may be another.
+    void Refreshed();
 
 private:
     void Open();
+    void Hide();
+    Panel* PanelOf() const;
     // Fills the rows; returns how many entries are listed.
     std::size_t Refresh();
 };

@@ -177,11 +177,15 @@ TEST(SdlInputKeys, ShellKeysAndRepeats) {
         {Key(SDLK_p), SdlInput::Action::TogglePause, KeyCode::P},
         {Key(SDLK_ESCAPE), SdlInput::Action::Back, KeyCode::Escape},
         {Key(SDLK_KP_9), SdlInput::Action::None, KeyCode::D},
-        {Key(SDLK_MINUS), SdlInput::Action::SoundDown, 0},
-        {Key(SDLK_KP_PLUS), SdlInput::Action::SoundUp, 0},
-        {Key(SDLK_EQUALS), SdlInput::Action::SoundUp, 0},
-        {Key(SDLK_LEFTBRACKET), SdlInput::Action::MusicDown, 0},
-        {Key(SDLK_RIGHTBRACKET), SdlInput::Action::MusicUp, 0},
+        // The volume keys reach the game, which keeps the mix.
+        {Key(SDLK_MINUS), SdlInput::Action::SoundDown, KeyCode::Minus},
+        {Key(SDLK_KP_PLUS), SdlInput::Action::SoundUp, KeyCode::Equals},
+        {Key(SDLK_EQUALS), SdlInput::Action::SoundUp, KeyCode::Equals},
+        {Key(SDLK_LEFTBRACKET), SdlInput::Action::MusicDown, KeyCode::LeftBracket},
+        {Key(SDLK_RIGHTBRACKET), SdlInput::Action::MusicUp, KeyCode::RightBracket},
+        {Key(SDLK_TAB), SdlInput::Action::None, KeyCode::Tab},
+        {Key(SDLK_TAB, KMOD_LSHIFT), SdlInput::Action::None, KeyCode::BackTab},
+        {Key(SDLK_BACKSPACE), SdlInput::Action::None, KeyCode::Backspace},
         {Key(SDLK_MINUS, KMOD_NONE, 1), SdlInput::Action::None, 0},  // held: one step, not a slide
         {Key(SDLK_w, KMOD_NONE, 1), SdlInput::Action::None, 0},  // a held key is one swipe
     };
