@@ -16,7 +16,7 @@
 #include "app/FrameLoop.h"
 #include "app/ReplayPlayer.h"
 #include "app/RunSetup.h"
-#include "devices/sdl/GlRenderer.h"
+#include "devices/gl/GlRenderer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlAudio.h"
 #include "devices/sdl/SdlInput.h"

@@ -23,7 +23,7 @@
 #include "devices/local/HouseAds.h"
 #include "app/RunSetup.h"
 #include "devices/local/LocalGamesService.h"
-#include "devices/sdl/GlRenderer.h"
+#include "devices/gl/GlRenderer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlAudio.h"
 #include "devices/sdl/SdlInput.h"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "devices/sdl/CanvasViewport.h"
+#include "devices/gl/CanvasViewport.h"
 #include "platform/InputState.h"
 #include "platform/StickFlick.h"
 

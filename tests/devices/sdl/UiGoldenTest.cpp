@@ -20,7 +20,7 @@
 #include "app/AutoPlayer.h"
 #include "app/RunSetup.h"
 #include "devices/headless/RecordingAudio.h"
-#include "devices/sdl/GlRenderer.h"
+#include "devices/gl/GlRenderer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlTestEnv.h"
 #include "devices/sdl/SdlWindow.h"

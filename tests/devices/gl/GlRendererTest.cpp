@@ -1,5 +1,5 @@
 // Draws tiny fixed scenes offscreen and reads the pixels back.
-#include "devices/sdl/GlRenderer.h"
+#include "devices/gl/GlRenderer.h"
 
 #include <gtest/gtest.h>
 

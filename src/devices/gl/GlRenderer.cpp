@@ -1,4 +1,4 @@
-#include "devices/sdl/GlRenderer.h"
+#include "devices/gl/GlRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "devices/sdl/GlMeshes.h"
-#include "devices/sdl/TextCache.h"
+#include "devices/gl/GlMeshes.h"
+#include "devices/gl/TextCache.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Image.h"

@@ -1,4 +1,4 @@
-#include "devices/sdl/TextCache.h"
+#include "devices/gl/TextCache.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "devices/sdl/GlMeshes.h"
+#include "devices/gl/GlMeshes.h"
 
 #include <cmath>
 #include <utility>

@@ -20,7 +20,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 
-#include "devices/sdl/CanvasViewport.h"
+#include "devices/gl/CanvasViewport.h"
 #include "platform/Engine.h"
 
 class GlMeshes;

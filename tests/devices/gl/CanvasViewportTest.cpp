@@ -1,4 +1,4 @@
-#include "devices/sdl/CanvasViewport.h"
+#include "devices/gl/CanvasViewport.h"
 
 #include <gtest/gtest.h>
 
