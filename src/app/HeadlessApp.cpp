@@ -19,6 +19,7 @@
 #include "devices/local/LocalGamesService.h"
 #include "devices/local/DesktopAppServices.h"
 #include "platform/AppControl.h"
+#include "screens/PausePanel.h"
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/InputScript.h"
@@ -129,7 +130,8 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             if (givenOptions.frames && done >= *givenOptions.frames) break;
         } else {
             if (frameLimit && done >= *frameLimit) break;
-            if (secondsLimit >= 0.0 && engine.time().timePrecise() + kTimeEpsilon >= secondsLimit) break;
+            // A paused game's clock stands: the run's length is then counted in real time.
+            if (secondsLimit >= 0.0 && RunClock(engine) + kTimeEpsilon >= secondsLimit) break;
             if (script && script->QuitRequested()) break;
         }
         const double frameStep = player ? player->NextStep() : hooks.frameTime ? hooks.frameTime(done, step) : step;

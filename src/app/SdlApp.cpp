@@ -153,7 +153,7 @@ public:
         } else {
             desktop_.renderer->Draw(engine);
         }
-        const double gameTime = engine.time().timePrecise();
+        const double gameTime = RunClock(engine);
         while (advanced && nextShot_ < shots_.size() && gameTime + kTimeEpsilon >= shots_[nextShot_].time) {
             Save(shots_[nextShot_].file, false);
             ++nextShot_;
@@ -370,7 +370,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         for (;;) {
             const std::int64_t done = engine.time().frameCount();
             if (options.frames && done >= *options.frames) break;
-            if (options.seconds && engine.time().timePrecise() + kTimeEpsilon >= *options.seconds) break;
+            if (options.seconds && RunClock(engine) + kTimeEpsilon >= *options.seconds) break;
             if (script && script->QuitRequested()) break;
 
             const auto frameStart = Clock::now();

@@ -13,6 +13,8 @@ PausePanel::Outcome& PausePanel::State(Engine& engine) { return engine.State<Out
 
 bool PausePanel::Paused(Engine& engine) { return engine.State<Flag>().paused; }
 
+double PausePanel::PausedSeconds(Engine& engine) { return engine.State<Flag>().pausedSeconds; }
+
 void PausePanel::Awake() {
     if (Panel* panel = gameObject().GetComponent<Panel>()) {
         Bind(panel->onOpened, &PausePanel::OnOpened);
@@ -21,6 +23,11 @@ void PausePanel::Awake() {
 }
 
 void PausePanel::Update() {
+    if (Paused(engine())) engine().State<Flag>().pausedSeconds += engine().time().unscaledDeltaTime();
+    ShowSound();
+}
+
+void PausePanel::ShowSound() {
     if (Text* label = soundLabel.Get()) label->SetText(PlayerSettings::Of(engine()).muted() ? "SOUND: OFF" : "SOUND: ON");
 }
 
@@ -35,7 +42,7 @@ void PausePanel::OnOpened() {
             source->Pause();
             held_.push_back(Ref<AudioSource>(source));
         }
-    Update();
+    ShowSound();
 }
 
 void PausePanel::OnClosed() {
@@ -55,7 +62,7 @@ void PausePanel::Resume() {
 void PausePanel::ToggleSound() {
     PlayerSettings& settings = PlayerSettings::Of(engine());
     settings.SetMuted(!settings.muted());
-    Update();
+    ShowSound();
 }
 
 void PausePanel::OpenSettings() {

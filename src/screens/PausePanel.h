@@ -27,6 +27,8 @@ public:
     };
     static Outcome& State(Engine& engine);
     static bool Paused(Engine& engine);
+    // Real seconds the game has spent paused, its clock standing.
+    static double PausedSeconds(Engine& engine);
 
     void Awake() override;
     void Update() override;
@@ -40,8 +42,10 @@ public:
     void OnClosed();
 
 private:
+    void ShowSound();
     struct Flag {
         bool paused = false;
+        double pausedSeconds = 0.0;
     };
     float scaleBefore_ = 1.0f;
     std::vector<Ref<AudioSource>> held_;

@@ -59,6 +59,7 @@ void RenamePanel::Awake() {
 
 void RenamePanel::Begin() {
     typed_ = engine().games().PlayerName();
+    fresh_ = true;
     ShowField();
     if (Panel* panel = gameObject().GetComponent<Panel>()) panel->Open();
     engine().State<AppControl>().wantsText = true;
@@ -67,6 +68,11 @@ void RenamePanel::Begin() {
 void RenamePanel::Update() {
     const InputState& in = engine().input();
     for (int code : in.KeysDown()) {
+        if (fresh_ && (code == KeyCode::Backspace || KeyCode::IsTyped(code))) {
+            fresh_ = false;
+            typed_.clear();
+            if (code == KeyCode::Backspace) continue;
+        }
         if (code == KeyCode::Backspace) {
             PopLast(typed_);
         } else if (KeyCode::IsTyped(code)) {

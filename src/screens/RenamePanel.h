@@ -1,6 +1,6 @@
 #pragma once
-// The leaderboard's name field: the player types a new name (Backspace takes the last
-// character back), Enter or OK keeps it, Esc or CANCEL leaves the name as it was. The name
+// The leaderboard's name field: it opens on the current name, which the first key typed
+// replaces (as selected text would); Backspace takes the last character back; Enter or OK keeps it, Esc or CANCEL leaves the name as it was. The name
 // goes to the games service, which keeps it for the scores that follow.
 #include <cstddef>
 #include <memory>
@@ -35,4 +35,5 @@ public:
 private:
     void ShowField();
     std::string typed_;
+    bool fresh_ = false;  // still the name it opened with, as if selected
 };

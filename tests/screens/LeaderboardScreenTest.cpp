@@ -98,7 +98,6 @@ TEST_F(LeaderboardScreenTest, RenameMovesTheHighlightAndCloseHidesThePanelUntilA
     EXPECT_EQ(Rows().own, (std::vector<bool>{false, true, false, false, false, false, false, false, false, false}));
 
     Press("rename");  // the field opens with "Player"; typed over with "Ada" and kept
-    for (int i = 0; i < 6; ++i) PressKeys(engine, {KeyCode::Backspace});
     TypeText(engine, "Ada");
     PressKeys(engine, {KeyCode::Enter});
     EXPECT_EQ(service->PlayerName(), "Ada");
@@ -137,9 +136,10 @@ TEST_F(LeaderboardScreenTest, TheRenameFieldKeepsWithEnterAndCancelsWithEscOrCan
         std::string expectedName;  // the service's name afterwards
     };
     const Step steps[] = {
-        {"typed on and kept", {}, "a", true, "Zeda"},
-        {"backspaced and retyped, then cancelled", {KeyCode::Backspace, KeyCode::Backspace}, "Bo", false, "Zeda"},
-        {"cleared to nothing keeps the old name", std::vector<int>(8, KeyCode::Backspace), "", true, "Zeda"},
+        {"the first key typed replaces the name, Enter keeps", {}, "Zeda", true, "Zeda"},
+        {"Backspace clears it, then typed and cancelled", {KeyCode::Backspace}, "Bo", false, "Zeda"},
+        {"cleared to nothing keeps the old name", {KeyCode::Backspace}, "", true, "Zeda"},
+        {"Backspace after typing takes one back", {}, "Zedx", true, "Zedx"},
         {"spaces at the ends are trimmed", std::vector<int>(8, KeyCode::Backspace), "  Cleo ", true, "Cleo"},
     };
     for (const Step& step : steps) {
@@ -151,6 +151,11 @@ TEST_F(LeaderboardScreenTest, TheRenameFieldKeepsWithEnterAndCancelsWithEscOrCan
         for (int k : step.keys) engine.input().PressKey(k);
         engine.Frame(1.0 / 60.0);
         if (!step.typed.empty()) TypeText(engine, step.typed);
+        if (step.expectedName == "Zedx") {
+            TypeText(engine, "q");
+            PressKeys(engine, {KeyCode::Backspace});
+            EXPECT_EQ(field(), "Zedx_");
+        }
         PressKeys(engine, {step.enter ? KeyCode::Enter : KeyCode::Escape});
         EXPECT_FALSE(renameOpen());
         EXPECT_TRUE(parts.screen->IsOpen()) << "the leaderboard stays open under the field";
@@ -166,7 +171,7 @@ TEST_F(LeaderboardScreenTest, TheRenameFieldKeepsWithEnterAndCancelsWithEscOrCan
     Press("rename");
     TypeText(engine, std::string(40, 'x'));
     Press("rename ok");
-    EXPECT_EQ(service->PlayerName(), "Cleo" + std::string(RenamePanel::kMaxLength - 4, 'x'));
+    EXPECT_EQ(service->PlayerName(), std::string(RenamePanel::kMaxLength, 'x'));
     EXPECT_FALSE(engine.State<AppControl>().quit) << "Esc in a panel never quits";
 }
 
