@@ -393,8 +393,9 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 break;
             }
             // Quit to the menu mid-game: that game stays cut short, to resume, and the menu
-            // opens anew with RESUME (a game recorded into --record's file just goes on).
-            if (PausePanel::State(engine).quitToMenu && library) {
+            // opens anew with RESUME. A game recorded into --record's file, or played by a
+            // script (which would start over), just goes on to the menu.
+            if (PausePanel::State(engine).quitToMenu && library && !script) {
                 quitToMenu = true;
                 break;
             }
