@@ -17,6 +17,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/Text.h"
 #include "scenes/GameScenes.h"
 #include "screens/ContinueMenu.h"
 #include "screens/FocusNavigator.h"
@@ -264,5 +265,17 @@ TEST_F(PanelRestartTest, TheHelpOpensOnTheFirstStartOnlyAndTheSettingsSurviveARe
     EXPECT_TRUE(after.reducedMotion());
     Click("help");
     EXPECT_EQ(Stack(), std::vector<std::string>{"help"}) << "the ? button still opens it";
+}
+
+TEST_F(PanelFlowTest, TheFullscreenChoiceAsksTheWindowAndIsRemembered) {
+    Menu(true);
+    Click("settings");
+    const AppControl& app = e().State<AppControl>();
+    EXPECT_FALSE(app.fullscreenChanged);
+    Click("fullscreen");
+    EXPECT_TRUE(app.fullscreen);
+    EXPECT_TRUE(app.fullscreenChanged) << "the window is asked to follow";
+    EXPECT_EQ(e().settings().GetInt("fullscreen", 0), 1);
+    EXPECT_EQ(e().Find("fullscreen")->GetComponent<Text>()->text(), "FULLSCREEN: ON");
 }
 }  // namespace

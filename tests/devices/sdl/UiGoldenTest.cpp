@@ -27,6 +27,8 @@
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/SettingsStore.h"
+#include "screens/LastScore.h"
+#include "services/SaveGame.h"
 #include "screens/Panel.h"
 #include "scenes/GameScenes.h"
 #include "scenes/MainMenuScene.h"
@@ -44,7 +46,7 @@ constexpr int kChannelTolerance = 24;
 constexpr double kMaxDifferingShare = 0.004;
 constexpr double kStep = 1.0 / 60.0;
 
-enum class Screen { Menu, Leaderboard, Play, Continue, Paused, GameOver, Help, Settings, Rename };
+enum class Screen { Menu, Leaderboard, Play, Continue, Paused, GameOver, Help, Settings, Rename, MenuAfterGame };
 
 struct Case {
     const char* name;
@@ -76,12 +78,23 @@ public:
     }
 
     void Reach(Screen screen) {
+        if (screen == Screen::MenuAfterGame) {
+            // A game that just beat the best of 1000, as its end left things.
+            LastScore::Record(engine_, 4321, 1000);
+            SaveGame::SetBestScore(engine_, 4321);
+        }
         if (screen == Screen::Menu || screen == Screen::Leaderboard || screen == Screen::Help ||
-            screen == Screen::Settings || screen == Screen::Rename) {
+            screen == Screen::Settings || screen == Screen::Rename || screen == Screen::MenuAfterGame) {
             // The help opens by itself on a first start only.
             if (screen != Screen::Help) engine_.settings().SetInt("help_seen", 1);
             engine_.LoadSceneNow(std::string(MainMenuScene::kPath));
             Frames(90);
+            if (screen == Screen::MenuAfterGame) {
+                // The keyboard's focus ring, moved from PLAY to RATE.
+                engine_.input().BeginFrame();
+                engine_.input().PressKey(KeyCode::Tab);
+                engine_.Frame(kStep);
+            }
             if (screen == Screen::Settings) {
                 Click("settings");
                 Frames(2);
@@ -207,6 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, UiGoldenTest,
                                            Case{"play", Screen::Play}, Case{"continue", Screen::Continue},
                                            Case{"paused", Screen::Paused}, Case{"gameover", Screen::GameOver},
                                            Case{"help", Screen::Help}, Case{"settings", Screen::Settings},
-                                           Case{"rename", Screen::Rename}),
+                                           Case{"rename", Screen::Rename},
+                                           Case{"menuaftergame", Screen::MenuAfterGame}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 }  // namespace
