@@ -106,7 +106,8 @@ void Build(Engine& engine) {
                   &Panel::Open);
     Panel& help = UiPanels::AddHelp(engine, /*firstStart=*/true);
     help.Bind(UiPanels::AddIconButton(engine, "help", "?", Vector3(650.0f, 1225.0f, 0.0f)).onClick, &Panel::Open);
-    UiPanels::AddNotice(engine, Vector3(360.0f, 335.0f, 0.0f));
+    // Between the speaker and the gear, clear of RESUME and the store notice.
+    UiPanels::AddNotice(engine, Vector3(312.0f, 1225.0f, 0.0f), 380.0f);
     UiPanels::AddFocus(engine, &button, nullptr, /*quitOnBack=*/true);
 }
 }  // namespace MainMenuScene

@@ -98,10 +98,10 @@ void AddFocus(Engine& engine, Button* firstFocus, Panel* pausePanel, bool quitOn
     navigator.ring = Ref<Image>(&ring);
 }
 
-void AddNotice(Engine& engine, Vector3 at) {
+void AddNotice(Engine& engine, Vector3 at, float width) {
     GameObject& o = engine.CreateObject("Notice");
     o.transform().SetPosition(at);
-    o.AddComponent<UIRect>(Vector2(680.0f, 48.0f), 200);
+    o.AddComponent<UIRect>(Vector2(width, 48.0f), 200);
     Text& text = o.AddComponent<Text>("", 32.0f);
     text.SetBold(true);
     text.color = Color{1.0f, 0.92f, 0.6f, 1.0f};

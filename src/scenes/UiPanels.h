@@ -20,7 +20,8 @@ inline constexpr int kHudOrder = 20;
 
 // Last in a scene: the keyboard and gamepad's navigator and its ring.
 void AddFocus(Engine& engine, Button* firstFocus, Panel* pausePanel, bool quitOnBack);
-void AddNotice(Engine& engine, Vector3 at);
+// A longer line shrinks to fit `width`.
+void AddNotice(Engine& engine, Vector3 at, float width = 680.0f);
 // The speaker: shows the mute state and toggles it; also takes the sound keys.
 void AddSoundButton(Engine& engine, Vector3 at);
 // A round icon button over the screen (the "?", the gear, the pause bars).
