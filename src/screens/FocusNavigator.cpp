@@ -52,10 +52,15 @@ std::vector<Button*> FocusNavigator::Candidates() const {
     return out;
 }
 
+bool FocusNavigator::IsCandidate(const Button* b) const {
+    if (b == nullptr || !b->isActiveAndEnabled() || !b->interactable || b->gameObject().GetComponent<UIRect>() == nullptr)
+        return false;
+    return OwningPanel(b->gameObject()) == Panel::Top(engine());
+}
+
 Button* FocusNavigator::Focused() const {
     Button* focus = Panel::Focus(engine()).Get();
-    const std::vector<Button*> candidates = Candidates();
-    return std::find(candidates.begin(), candidates.end(), focus) != candidates.end() ? focus : nullptr;
+    return IsCandidate(focus) ? focus : nullptr;
 }
 
 void FocusNavigator::Move(int by) {
@@ -86,6 +91,11 @@ void FocusNavigator::Update() {
     const InputState& in = e.input();
     for (const PointerSample& s : in.PointerSamples())
         if (s.kind == PointerSample::Kind::Down) ringShown_ = false;
+    // Most frames bring no key at all: nothing to do but keep the ring on its button.
+    if (in.KeysDown().empty()) {
+        PlaceRing();
+        return;
+    }
 
     Panel* top = Panel::Top(e);
     const bool typing = top && top->textEntry;
@@ -133,8 +143,8 @@ void FocusNavigator::Update() {
 void FocusNavigator::PlaceRing() {
     Image* image = ring.Get();
     if (image == nullptr) return;
-    const Button* focused = Focused();
-    const bool show = ringShown_ && focused && !engine().ads().IsShowingFullScreenAd();
+    const Button* focused = ringShown_ ? Focused() : nullptr;
+    const bool show = focused && !engine().ads().IsShowingFullScreenAd();
     image->enabled = show;
     if (!show) return;
     const UIRect* target = focused->gameObject().GetComponent<UIRect>();

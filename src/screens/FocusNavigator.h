@@ -38,6 +38,7 @@ public:
     bool RingShown() const { return ringShown_; }
 
 private:
+    bool IsCandidate(const Button* button) const;
     void Move(int by);
     void PlaceRing();
     bool adShownLastFrame_ = false;
