@@ -24,6 +24,7 @@
 #include "app/RunSetup.h"
 #include "devices/local/LocalGamesService.h"
 #include "devices/gl/GlRenderer.h"
+#include "devices/sdl/TtfTextRasterizer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlAudio.h"
 #include "devices/sdl/SdlInput.h"
@@ -315,7 +316,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         // Multisampling is a setting; off by default on a software renderer, where it costs
         // more than the whole frame.
         const int samples = std::clamp(settings.GetInt("msaa", GlRenderer::SoftwareRenderer() ? 0 : 4), 0, 8);
-        desktop.renderer = std::make_unique<GlRenderer>(samples);
+        desktop.renderer = std::make_unique<GlRenderer>(samples, std::make_unique<TtfTextRasterizer>());
         desktop.Measure();
 
         engine.SetAudioDevice(&audio);
@@ -365,7 +366,6 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 }
         };
         FrameStats stats;
-        std::size_t framesWithoutAlloc = 0;  // game events allocate; a steady frame must not
         auto last = Clock::now();
         for (;;) {
             const std::int64_t done = engine.time().frameCount();
@@ -409,7 +409,6 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             const auto frameEnd = Clock::now();
             const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
             const bool measured = options.stats && poll == FrameDevices::Poll::Advance && engine.time().timePrecise() >= 1.0;
-            if (measured && allocsAfter == allocsBefore) ++framesWithoutAlloc;
             if (measured)
                 stats.Add(std::chrono::duration<double, std::micro>(frameEnd - frameStart).count(),
                           allocsAfter - allocsBefore);
@@ -440,14 +439,12 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
             // The fields in the order the benchmark reads them; extras after.
-            const double withoutAlloc =
-                stats.Count() ? 100.0 * static_cast<double>(framesWithoutAlloc) / static_cast<double>(stats.Count()) : 0.0;
             char line[320];
             std::snprintf(line, sizeof line,
                           "{\"frames\":%zu,\"frame_us_median\":%.2f,\"frame_us_p99\":%.2f,\"bare_us_median\":%.2f,"
                           "\"heap_allocs_per_frame\":%.2f,\"peak_rss_mb\":%.2f,\"frames_without_alloc_pct\":%.2f}",
                           stats.Count(), stats.MedianMicros(), stats.P99Micros(), Median(bare), stats.AllocationsPerFrame(),
-                          PeakRssMb(), withoutAlloc);
+                          PeakRssMb(), stats.FramesWithoutAllocPercent());
             out << line << "\n";
         }
         trace.Close();

@@ -225,7 +225,7 @@ BoardObjects AddBoard(Engine& engine) {
         o.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, mats.front());
         o.AddComponent<BoxCollider>().size = Vector3(0.9f);
         Block& block = o.AddComponent<Block>();
-        block.mats = mats;
+        block.mats.assign(mats.begin(), mats.end());
         block.maxScale = 0.9f;
         AddBlockEffects(engine, o, block, Color{1.0f, 0.85f, 0.5f, 1.0f});
         controller.blockPrefabs.push_back(Ref<Block>(&block));

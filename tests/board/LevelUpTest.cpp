@@ -177,7 +177,7 @@ TEST_F(LevelUpTest, BlocksSwapToTheNewLevelsMaterialSixTenthsIn) {
     auto second = std::make_shared<Material>("second", Color::White());
     for (Block* t : templates) {
         t->gameObject().AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, first);
-        t->mats = {first, second};
+        t->mats.assign({first, second});
     }
     SetBoard("B" + std::string(11, '.') + "P" + std::string(11, '.') + "B");
     StepFrames(*engine, 10);

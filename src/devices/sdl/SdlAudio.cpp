@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "devices/sdl/SoundSynth.h"
+#include "devices/sound/SoundSynth.h"
 #include "platform/Log.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "app/RunSetup.h"
 #include "devices/headless/RecordingAudio.h"
 #include "devices/gl/GlRenderer.h"
+#include "devices/sdl/TtfTextRasterizer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlTestEnv.h"
 #include "devices/sdl/SdlWindow.h"
@@ -165,7 +166,7 @@ protected:
         const auto window = OpenTestWindow(width, height, why);
         if (!window) return p;
         {
-            GlRenderer renderer(0);
+            GlRenderer renderer(0, std::make_unique<TtfTextRasterizer>());
             int dw = 0, dh = 0;
             window->DrawableSize(dw, dh);
             renderer.SetDrawableSize(dw, dh);
