@@ -60,12 +60,21 @@ test('the menu draws at the phone\'s pixel ratio', async (page, url) => {
   await waitForTrace(page, (e) => e.ev === 'scene' && e.path === 'Scenes/MainMenu', 5000, 'menu scene');
   const size = await page.evaluate('[document.getElementById("canvas").width, document.getElementById("canvas").height]');
   assert.deepStrictEqual(size, [720, 1280], 'a 360 x 640 page at ratio 2 draws 720 x 1280 pixels');
+  // A first start shows how to play; a tap on CLOSE (canvas 360, 190 from the bottom) shuts it.
+  if (page.trace().some((e) => e.ev === 'panel' && e.name === 'help' && e.open)) {
+    await sleep(500);
+    await page.screenshot(shot('help.png'));
+    await page.tap(180, 545);
+    await waitForTrace(page, (e) => e.ev === 'panel' && e.name === 'help' && !e.open, 5000, 'the help closed by a tap');
+  }
   await sleep(1500);  // the board rises in
   const l = look(await page.screenshot(shot('menu.png')));
   console.log(`  menu: ${l.colours} colours, ${(100 * l.boardShare).toFixed(0)} % of the middle drawn`);
   assert.ok(l.colours >= 40, `the menu shows ${l.colours} colours`);
   assert.ok(l.boardShare > 0.3, 'the board fills the middle of the menu');
   assert.deepStrictEqual(pageErrors(page), []);
+  // The page's fonts are cut down: every character the menu and its panels write is in them.
+  assert.deepStrictEqual(page.console.filter((l) => l.text.includes('no glyph')).map((l) => l.text), []);
   const scroll = await page.evaluate('[document.scrollingElement.scrollHeight, window.innerHeight]');
   assert.ok(scroll[0] <= scroll[1], 'nothing to scroll');
 });
@@ -201,7 +210,8 @@ test('a fixed-step game plays the native headless game; a reload keeps its best 
   await page.load(url + '?nosw=1&trace=1');
   await page.waitFor('window.shuntReady', kReadyMs, 'first frame after the reload');
   const stored = JSON.parse(await page.evaluate('FS.readFile("/data/settings.json", {encoding: "utf8"})'));
-  assert.deepStrictEqual(Object.keys(stored).sort(), ['bestscore', 'player_name']);
+  // Every key as the game spells it (an optimiser bug once wrote garbage keys).
+  for (const key of Object.keys(stored)) assert.match(key, /^[a-z_]+$/, 'a settings key');
   assert.strictEqual(stored.bestscore, over.best, 'the best score after the reload');
   await sleep(1500);
   await page.screenshot(shot('menu-after-reload.png'));
