@@ -36,6 +36,7 @@ struct ReplayEvent {
         GamesAnswer = 4,   // a games-service completion: success 0/1
         AdsDelivered = 5,  // how many ad notifications were delivered after the frame; value
         Pause = 6,         // the window paused (1) or went on (0) before this frame
+        GamesReady = 7,    // how many network answers a games service took in after the frame; value
     };
     Kind kind = Kind::Click;
     std::int64_t value = 0;
@@ -50,6 +51,8 @@ struct ReplayInput {
     std::vector<PointerSample> samples;
 
     static ReplayInput From(const InputState& input);
+    // The same in place, keeping the lists' room: a recorder fills one every frame.
+    void Fill(const InputState& input);
     void ApplyTo(InputState& input) const;
     bool Idle(bool heldBefore) const {
         return !mouseDown && !mouseUp && mouseHeld == heldBefore && keys.empty() && touches.empty() && samples.empty();
@@ -117,6 +120,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::string pending_;
+    std::string chunk_;  // the chunk being written, its room kept
     ReplayFrameCoder coder_;
     std::size_t written_ = 0;
     std::int64_t lastFlush_ = 0;  // steady clock, ns, of the last fsync
