@@ -11,6 +11,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/FrameLoop.h"
+#include "app/ReplayLibrary.h"
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
 #include "devices/headless/RecordingAudio.h"
@@ -18,6 +19,10 @@
 #include "devices/local/HouseAds.h"
 #include "devices/local/LocalGamesService.h"
 #include "devices/local/DesktopAppServices.h"
+#include "pieces/LevelManager.h"
+#include "pieces/ScoreCounter.h"
+#include "platform/AppControl.h"
+#include "screens/PausePanel.h"
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/InputScript.h"
@@ -75,11 +80,20 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     std::optional<ScriptedInput>& script = files.script;
     const EngineOptions engineOptions = MakeEngineOptions(options);
     if (resumed) RestoreDataFiles(resumed->header, engineOptions.dataDir);
+    // Posting online sends each score with the replay of its game: such runs are always
+    // recorded, into the data folder's replays/ unless --record names a file.
+    std::optional<ReplayLibrary> library;
+    std::string recordFile = options.recordFile;
+    if (!player && !resumed && recordFile.empty() &&
+        LeaderboardUrl::Parse(ConfiguredLeaderboardUrl(options, engineOptions.dataDir), nullptr)) {
+        library.emplace(engineOptions.dataDir / "replays");
+        recordFile = library->Begin(ReplayLibrary::NowUtc()).string();
+    }
     std::optional<ReplayRecorder> recorder;
     ReplayHeader header;
     if (resumed) {
         recorder.emplace();
-    } else if (!options.recordFile.empty()) {
+    } else if (!recordFile.empty()) {
         header = MakeReplayHeader(options, engineOptions);
         recorder.emplace();
     }
@@ -102,7 +116,7 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     HeadlessDevices devices;
     if (catchUp) {
         if (!CatchUp(engine, devices, services, *catchUp, *recorder, options.recordFile, *resumed, err)) return 1;
-    } else if (recorder && !OpenRecording(*recorder, header, engine, options.recordFile, err)) {
+    } else if (recorder && !OpenRecording(*recorder, header, engine, recordFile, err)) {
         return 2;
     }
 
@@ -128,7 +142,8 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             if (givenOptions.frames && done >= *givenOptions.frames) break;
         } else {
             if (frameLimit && done >= *frameLimit) break;
-            if (secondsLimit >= 0.0 && engine.time().timePrecise() + kTimeEpsilon >= secondsLimit) break;
+            // A paused game's clock stands: the run's length is then counted in real time.
+            if (secondsLimit >= 0.0 && RunClock(engine) + kTimeEpsilon >= secondsLimit) break;
             if (script && script->QuitRequested()) break;
         }
         const double frameStep = player ? player->NextStep() : hooks.frameTime ? hooks.frameTime(done, step) : step;
@@ -138,12 +153,20 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         const auto t0 = Clock::now();
         loop.RunFrame(frameStep);
         const auto t1 = Clock::now();
+        // Esc on the bare menu ends the run after its frame.
+        const bool quit = engine.State<AppControl>().quit;
         const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
         if (steady && options.stats)
             stats.Add(std::chrono::duration<double, std::micro>(t1 - t0).count(), allocsAfter - allocsBefore);
+        if (quit) break;
     }
     files.trace.Close();  // what the teardown does is not part of the run
     if (recorder) recorder->Finish();
+    if (library && recorder) {
+        const ScoreCounter* score = engine.FindObjectOfType<ScoreCounter>();
+        library->Update(recordFile, score ? score->Value() : 0, LevelManager::CurrentLevelIndex(engine),
+                        engine.time().timePrecise());
+    }
     int exitCode = 0;
     if (player) {
         const double seconds = std::chrono::duration<double>(Clock::now() - runStart).count();

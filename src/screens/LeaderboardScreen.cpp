@@ -5,9 +5,31 @@
 #include "platform/Engine.h"
 #include "platform/GamesService.h"
 #include "platform/Text.h"
+#include "screens/Panel.h"
+#include "screens/RenamePanel.h"
+
+Panel* LeaderboardScreen::PanelOf() const {
+    GameObject* p = panel.Get();
+    return p ? p->GetComponent<Panel>() : nullptr;
+}
 
 void LeaderboardScreen::Start() {
     if (GameObject* p = panel.Get()) p->SetActive(false);
+    // Esc on the panel is its CLOSE: the service is told too.
+    if (Panel* p = PanelOf()) Bind(p->onBack, &LeaderboardScreen::Close);
+    if (RenamePanel* rename = renamePanel.Get())
+        if (Panel* p = rename->gameObject().GetComponent<Panel>()) Bind(p->onClosed, &LeaderboardScreen::Refreshed);
+}
+
+void LeaderboardScreen::Refreshed() { Refresh(); }
+
+void LeaderboardScreen::Hide() {
+    if (RenamePanel* rename = renamePanel.Get())
+        if (rename->gameObject().activeSelf()) rename->Cancel();
+    if (Panel* p = PanelOf())
+        p->Close();
+    else if (GameObject* o = panel.Get())
+        o->SetActive(false);
 }
 
 bool LeaderboardScreen::IsOpen() const {
@@ -16,33 +38,34 @@ bool LeaderboardScreen::IsOpen() const {
 }
 
 void LeaderboardScreen::Update() {
-    const bool requested = engine().games().LeaderboardRequested();
+    GamesService& games = engine().games();
+    const bool requested = games.LeaderboardRequested();
     if (requested && !IsOpen())
         Open();
     else if (!requested && IsOpen())
-        panel.Get()->SetActive(false);
+        Hide();
+    else if (IsOpen() && games.LeaderboardRevision() != shownRevision_)
+        Refresh();  // the board, the rank or a check came in
 }
 
 void LeaderboardScreen::Open() {
     GameObject* p = panel.Get();
     if (!p) return;
     const std::size_t listed = Refresh();
-    p->SetActive(true);
+    if (Panel* owned = PanelOf())
+        owned->Open();
+    else
+        p->SetActive(true);
     if (engine().Tracing()) engine().TraceEvent("leaderboard", {{"entries", listed}});
 }
 
 void LeaderboardScreen::Close() {
     engine().games().CloseLeaderboard();
-    if (GameObject* p = panel.Get()) p->SetActive(false);
+    Hide();
 }
 
 void LeaderboardScreen::Rename() {
-    if (names.empty()) return;
-    GamesService& games = engine().games();
-    const auto at = std::find(names.begin(), names.end(), games.PlayerName());
-    const std::size_t next = at == names.end() ? 0 : (static_cast<std::size_t>(at - names.begin()) + 1) % names.size();
-    games.SetPlayerName(names[next]);
-    Refresh();
+    if (RenamePanel* rename = renamePanel.Get()) rename->Begin();
 }
 
 std::size_t LeaderboardScreen::Refresh() {
@@ -52,7 +75,7 @@ std::size_t LeaderboardScreen::Refresh() {
         const Row& row = rows[i];
         const LeaderboardEntry* entry = i < top.size() ? &top[i] : nullptr;
         const Color color = entry && entry->own ? ownColor : otherColor;
-        const std::string rank = entry ? std::to_string(i + 1) : "";
+        const std::string rank = entry ? std::to_string(entry->rank > 0 ? entry->rank : static_cast<std::int64_t>(i + 1)) : "";
         std::string name = entry ? entry->name : "";
         if (!entry && i == 0 && top.empty()) name = "No scores yet";
         const std::string score = entry ? std::to_string(entry->score) : "";
@@ -70,5 +93,18 @@ std::size_t LeaderboardScreen::Refresh() {
         }
     }
     if (Text* t = playerLabel.Get()) t->SetText("You: " + games.PlayerName());
+    if (Text* t = statusLine.Get()) t->SetText(StatusText(games));
+    shownRevision_ = games.LeaderboardRevision();
     return top.size();
+}
+
+std::string LeaderboardScreen::StatusText(const GamesService& games) {
+    std::string text;
+    if (const std::optional<LeaderboardEntry> own = games.OwnEntry(); own && own->rank > 0)
+        text = "Your rank: " + std::to_string(own->rank) + " (" + std::to_string(own->score) + ")";
+    if (const std::size_t pending = games.PendingScores(); pending > 0) {
+        if (!text.empty()) text += "  \xC2\xB7  ";
+        text += std::to_string(pending) + (pending == 1 ? " score" : " scores") + " pending";
+    }
+    return text;
 }

@@ -1,0 +1,61 @@
+#pragma once
+// The HTTP side: routes, limits, CORS and the access log, over cpp-httplib's threaded server.
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "server/Metrics.h"
+#include "server/RateLimiter.h"
+#include "server/Storage.h"
+
+namespace httplib {
+class Server;
+}
+class VerifierPool;
+
+struct ServerConfig {
+    std::string host = "127.0.0.1";
+    int port = 8080;  // 0: any free port (tests)
+    std::size_t maxBody = 1 << 20;
+    std::size_t maxReplay = 512 << 10;
+    // Per address, every request; per player, score posts; per address, new players.
+    double addressPerMinute = 600, addressBurst = 120;
+    double postsPerMinute = 12, postsBurst = 6;
+    double signupsPerMinute = 2, signupsBurst = 10;
+    // The origin the page is served from (scheme://host:port); the only one CORS answers.
+    // Empty: the listening address's.
+    std::string publicOrigin;
+    int httpThreads = 64;
+    std::string tlsCert, tlsKey;
+};
+
+class LeaderboardServer {
+public:
+    LeaderboardServer(Storage& storage, Metrics& metrics, VerifierPool* pool, ServerConfig config);
+    ~LeaderboardServer();
+    LeaderboardServer(const LeaderboardServer&) = delete;
+    LeaderboardServer& operator=(const LeaderboardServer&) = delete;
+
+    // Takes the port; false with one line in `why` (busy, bad address, TLS files).
+    bool Bind(std::string* why);
+    int Port() const { return port_; }
+    // Woken when a submission comes in (set before Run).
+    void SetPool(VerifierPool* pool) { pool_ = pool; }
+    const std::string& Origin() const { return origin_; }
+    // Serves until Stop (from another thread or a signal watcher).
+    void Run();
+    void Stop();
+
+private:
+    void Routes();
+
+    Storage& storage_;
+    Metrics& metrics_;
+    VerifierPool* pool_;
+    ServerConfig config_;
+    std::unique_ptr<httplib::Server> http_;
+    RateLimiter byAddress_, byPlayer_, signups_;
+    int port_ = 0;
+    std::string origin_;
+};
