@@ -1,5 +1,7 @@
 #include "app/AutoPlayer.h"
 
+#include <array>
+#include <iterator>
 #include <vector>
 
 #include "board/GameController.h"
@@ -43,20 +45,22 @@ int KeyOf(SwipeDirection direction) {
 AutoPlayer::AutoPlayer(std::uint32_t seed) : random_(seed ^ kSeedMix) {}
 
 SwipeDirection AutoPlayer::Choose(const Board& board) {
-    std::vector<SwipeDirection> moving;
-    std::vector<SwipeDirection> clearing;
+    // At most one of each direction: fixed arrays, so a choice costs no heap trip.
+    std::array<SwipeDirection, std::size(kDirections)> moving{}, clearing{};
+    std::size_t movingCount = 0, clearingCount = 0;
     for (SwipeDirection direction : kDirections) {
         const Board::Slide slide = board.PlanSlide(direction);
         if (!slide.Moves()) continue;
-        moving.push_back(direction);
+        moving[movingCount++] = direction;
         Board after = board;
         after.Apply(slide);
-        if (after.HasFullLine()) clearing.push_back(direction);
+        if (after.HasFullLine()) clearing[clearingCount++] = direction;
     }
-    const std::vector<SwipeDirection>& pick = clearing.empty() ? moving : clearing;
-    if (pick.empty()) return SwipeDirection::NONE;
-    if (pick.size() == 1) return pick.front();
-    return pick[static_cast<std::size_t>(random_.Index(static_cast<int>(pick.size())))];
+    const auto& pick = clearingCount == 0 ? moving : clearing;
+    const std::size_t count = clearingCount == 0 ? movingCount : clearingCount;
+    if (count == 0) return SwipeDirection::NONE;
+    if (count == 1) return pick.front();
+    return pick[static_cast<std::size_t>(random_.Index(static_cast<int>(count)))];
 }
 
 bool AutoPlayer::HandleOffersAndAds(Engine& engine) {

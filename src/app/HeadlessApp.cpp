@@ -21,6 +21,8 @@
 #include "devices/local/DesktopAppServices.h"
 #include "pieces/LevelManager.h"
 #include "pieces/ScoreCounter.h"
+#include "platform/AppControl.h"
+#include "screens/PausePanel.h"
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/InputScript.h"
@@ -140,7 +142,8 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             if (givenOptions.frames && done >= *givenOptions.frames) break;
         } else {
             if (frameLimit && done >= *frameLimit) break;
-            if (secondsLimit >= 0.0 && engine.time().timePrecise() + kTimeEpsilon >= secondsLimit) break;
+            // A paused game's clock stands: the run's length is then counted in real time.
+            if (secondsLimit >= 0.0 && RunClock(engine) + kTimeEpsilon >= secondsLimit) break;
             if (script && script->QuitRequested()) break;
         }
         const double frameStep = player ? player->NextStep() : hooks.frameTime ? hooks.frameTime(done, step) : step;
@@ -150,9 +153,12 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         const auto t0 = Clock::now();
         loop.RunFrame(frameStep);
         const auto t1 = Clock::now();
+        // Esc on the bare menu ends the run after its frame.
+        const bool quit = engine.State<AppControl>().quit;
         const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
         if (steady && options.stats)
             stats.Add(std::chrono::duration<double, std::micro>(t1 - t0).count(), allocsAfter - allocsBefore);
+        if (quit) break;
     }
     files.trace.Close();  // what the teardown does is not part of the run
     if (recorder) recorder->Finish();

@@ -7,7 +7,7 @@
 
 void ReplayRecorder::BeforeEngineFrame(Engine& engine, double step) {
     frame_.step = step;
-    frame_.input = ReplayInput::From(engine.input());
+    frame_.input.Fill(engine.input());
 }
 
 void ReplayRecorder::AfterEngineFrame() {

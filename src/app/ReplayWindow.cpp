@@ -17,6 +17,7 @@
 #include "app/ReplayPlayer.h"
 #include "app/RunSetup.h"
 #include "devices/gl/GlRenderer.h"
+#include "devices/sdl/TtfTextRasterizer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlAudio.h"
 #include "devices/sdl/SdlInput.h"
@@ -171,7 +172,7 @@ int RunReplayWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std
             err << "shunt: " << why << "\n";
             return 1;
         }
-        GlRenderer renderer(GlRenderer::SoftwareRenderer() ? 0 : 4);
+        GlRenderer renderer(GlRenderer::SoftwareRenderer() ? 0 : 4, std::make_unique<TtfTextRasterizer>());
         SdlInput input;
         PlaybackDevices devices(*window, renderer, input, audio);
         devices.Measure();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/FrameLoop.h"
+#include "screens/PausePanel.h"
 #include "app/HeadlessApp.h"
 #include "pieces/ScoreCounter.h"
 #include "platform/DurableFile.h"
@@ -280,3 +281,5 @@ void RunServices::Attach(Engine& engine, AudioDevice& audio) {
     games_.emplace(engine.settings(), engine.DataDir());
     engine.SetGamesService(&*games_);
 }
+
+double RunClock(Engine& engine) { return engine.time().timePrecise() + PausePanel::PausedSeconds(engine); }

@@ -33,6 +33,10 @@ bool OpenRunFiles(const RunOptions& options, RunFiles& files, std::ostream& err)
 
 EngineOptions MakeEngineOptions(const RunOptions& options);
 
+// What --seconds and --screenshot count: the game's time, plus the real time it spent paused
+// (its clock stands then, and a paused run must still end).
+double RunClock(Engine& engine);
+
 struct AppHooks;
 // Registers the scenes and loads the first one; false after one error line when the scene
 // asked for does not exist.

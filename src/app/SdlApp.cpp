@@ -24,6 +24,7 @@
 #include "app/RunSetup.h"
 #include "devices/local/LocalGamesService.h"
 #include "devices/gl/GlRenderer.h"
+#include "devices/sdl/TtfTextRasterizer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlAudio.h"
 #include "devices/sdl/SdlInput.h"
@@ -40,6 +41,8 @@
 #include "pieces/LevelManager.h"
 #include "pieces/ScoreCounter.h"
 #include "scenes/PlaySceneData.h"
+#include "platform/AppControl.h"
+#include "screens/PausePanel.h"
 #include "screens/ResumeButton.h"
 
 namespace {
@@ -86,20 +89,34 @@ public:
         : engine_(engine), desktop_(desktop), audio_(audio), settings_(settings), out_(out), err_(err), scripted_(scripted),
           offscreen_(SdlWindow::Offscreen()), shots_(options.screenshots), stats_(options.stats) {
         std::sort(shots_.begin(), shots_.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
-        soundVolume_ = std::clamp(settings.GetInt("sound_volume", 100), 0, 100);
-        musicVolume_ = std::clamp(settings.GetInt("music_volume", 100), 0, 100);
-        // Mute and both volumes are remembered; --mute silences this run without storing it.
-        audio.SetMuted(options.mute || settings.GetInt("muted", 0) != 0);
-        ApplyVolumes();
+        // The player's mix and mute are the game's (settings); --mute silences this run
+        // without storing it.
+        audio.SetMuted(options.mute);
+        (void)settings_;
     }
 
-    bool Paused() const { return paused_; }
-    // Pausing shows the overlay, which is part of the scene: a replay must do it too.
-    void SetRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
+    // The game's pause panel is open: the window need not draw at the full rate.
+    bool Paused() const { return PausePanel::Paused(engine_); }
 
     Poll PollInput(Engine& engine) override {
-        const bool onMenu = engine.ActiveScene() == kMenuScenePath;
-        bool quit = false;
+        AppControl& app = engine.State<AppControl>();
+        // What the game asked for after the last frame.
+        if (app.fullscreenChanged) {
+            app.fullscreenChanged = false;
+            if (!offscreen_ && app.fullscreen != desktop_.window->Fullscreen()) {
+                desktop_.window->SetFullscreen(app.fullscreen);
+                desktop_.Measure();
+            }
+        }
+        if (app.wantsText != textStarted_) {
+            textStarted_ = app.wantsText;
+            if (textStarted_)
+                SDL_StartTextInput();
+            else
+                SDL_StopTextInput();
+            desktop_.input.SetTextWanted(textStarted_);
+        }
+        bool quit = app.quit;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_WINDOWEVENT &&
@@ -107,9 +124,8 @@ public:
                 desktop_.window->NoteResize();
                 desktop_.Measure();
             }
-            const bool resumeTap = paused_ && ((e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) ||
-                                               e.type == SDL_FINGERDOWN);
-            switch (desktop_.input.Handle(e, paused_ ? ignored_ : engine.input())) {
+            // Mute, the volume keys, pause and Esc are the game's: they reach it as keys.
+            switch (desktop_.input.Handle(e, engine.input())) {
                 case SdlInput::Action::Quit: quit = true; break;
                 case SdlInput::Action::ToggleFullscreen:
                     if (!offscreen_) {
@@ -118,38 +134,18 @@ public:
                     }
                     break;
                 case SdlInput::Action::Screenshot: snapNext_ = true; break;
-                case SdlInput::Action::ToggleMute:
-                    audio_.SetMuted(!audio_.Muted());
-                    settings_.SetInt("muted", audio_.Muted() ? 1 : 0);
-                    break;
-                case SdlInput::Action::SoundDown: ChangeVolume(soundVolume_, "sound_volume", -10); break;
-                case SdlInput::Action::SoundUp: ChangeVolume(soundVolume_, "sound_volume", 10); break;
-                case SdlInput::Action::MusicDown: ChangeVolume(musicVolume_, "music_volume", -10); break;
-                case SdlInput::Action::MusicUp: ChangeVolume(musicVolume_, "music_volume", 10); break;
-                case SdlInput::Action::TogglePause:
-                    if (!onMenu) SetPaused(!paused_);
-                    break;
-                case SdlInput::Action::Back:
-                    // Escape on a full-screen ad closes the ad (it reads the key itself).
-                    if (!paused_ && engine.ads().IsShowingFullScreenAd()) break;
-                    if (onMenu && !paused_)
-                        quit = true;
-                    else
-                        SetPaused(!paused_);
-                    break;
                 case SdlInput::Action::FocusLost:
-                    if (!onMenu && !scripted_) SetPaused(true);
+                    // A scripted run's window may lose focus to whatever else runs.
+                    if (!scripted_) engine.input().PressKey(KeyCode::FocusLost);
                     break;
-                case SdlInput::Action::None:
-                    if (resumeTap) SetPaused(false);
-                    break;
+                default: break;
             }
-            ignored_.BeginFrame();
         }
+        app.fullscreen = desktop_.window->Fullscreen();
         if (quit) return Poll::Quit;
         // Nothing advances while nobody can see it.
         if (desktop_.window->Minimised()) return Poll::Skip;
-        return paused_ ? Poll::Hold : Poll::Advance;
+        return Poll::Advance;
     }
 
     void Present(Engine& engine, double step, bool advanced) override {
@@ -158,7 +154,7 @@ public:
         } else {
             desktop_.renderer->Draw(engine);
         }
-        const double gameTime = engine.time().timePrecise();
+        const double gameTime = RunClock(engine);
         while (advanced && nextShot_ < shots_.size() && gameTime + kTimeEpsilon >= shots_[nextShot_].time) {
             Save(shots_[nextShot_].file, false);
             ++nextShot_;
@@ -182,27 +178,6 @@ public:
     }
 
 private:
-    void SetPaused(bool on) {
-        if (on == paused_) return;
-        paused_ = on;
-        if (recorder_) recorder_->Note(ReplayEvent::Kind::Pause, on ? 1 : 0);
-        if (GameObject* overlay = engine_.Find(PlaySceneData::kPausedOverlay)) overlay->SetActive(on);
-        if (on)
-            audio_.PauseAll();
-        else
-            audio_.ResumeAll();
-    }
-    void ApplyVolumes() {
-        audio_.SetVolumes(static_cast<float>(soundVolume_) / 100.0f, static_cast<float>(musicVolume_) / 100.0f);
-    }
-    void ChangeVolume(int& volume, const char* key, int by) {
-        const int next = std::clamp(volume + by, 0, 100);
-        if (next == volume) return;
-        volume = next;
-        settings_.SetInt(key, volume);
-        ApplyVolumes();
-        Log::Info(std::string(key) + " " + std::to_string(volume));
-    }
     void Save(const std::filesystem::path& file, bool announce) {
         int w = 0, h = 0;
         const std::vector<std::uint8_t> pixels = desktop_.renderer->ReadPixels(w, h);
@@ -225,10 +200,7 @@ private:
     std::size_t nextShot_ = 0;
     bool stats_;
     bool snapNext_ = false;
-    bool paused_ = false;
-    int soundVolume_ = 100, musicVolume_ = 100;
-    InputState ignored_;  // what arrives while paused goes nowhere
-    ReplayRecorder* recorder_ = nullptr;
+    bool textStarted_ = true;  // SDL starts with text input on; the first poll turns it off
 };
 
 // Nothing polled, nothing shown: a resumed game is re-simulated through these.
@@ -271,6 +243,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             offerResume = LoadResumable((replays / entries.back().file).string(), quiet).has_value();
         }
     bool resumeChosen = false;
+    bool quitToMenu = false;
     RunFiles files;
     if (!OpenRunFiles(options, files, err)) return 2;
     std::optional<ScriptedInput>& script = files.script;
@@ -287,6 +260,9 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         err << "shunt: " << why << "\n";
         return 1;
     }
+    // Gamepads are a bonus: without them the keyboard and the mouse still play.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Warning(std::string("no gamepad support: ") + SDL_GetError());
 
     const EngineOptions engineOptions = MakeEngineOptions(options);
     int exitCode = 0;
@@ -340,7 +316,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         // Multisampling is a setting; off by default on a software renderer, where it costs
         // more than the whole frame.
         const int samples = std::clamp(settings.GetInt("msaa", GlRenderer::SoftwareRenderer() ? 0 : 4), 0, 8);
-        desktop.renderer = std::make_unique<GlRenderer>(samples);
+        desktop.renderer = std::make_unique<GlRenderer>(samples, std::make_unique<TtfTextRasterizer>());
         desktop.Measure();
 
         engine.SetAudioDevice(&audio);
@@ -368,10 +344,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
 
         WindowedDevices devices(engine, desktop, audio, settings, options, script.has_value(), out, err);
         FrameLoop loop(engine, devices, script ? &*script : nullptr, autoplayer ? &*autoplayer : nullptr);
-        if (recorder) {
-            devices.SetRecorder(&*recorder);
-            loop.SetRecorder(&*recorder);
-        }
+        if (recorder) loop.SetRecorder(&*recorder);
 
         // What the replay's index says of the game: the best score and level it reached.
         std::int64_t bestScore = 0;
@@ -393,12 +366,11 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 }
         };
         FrameStats stats;
-        std::size_t framesWithoutAlloc = 0;  // game events allocate; a steady frame must not
         auto last = Clock::now();
         for (;;) {
             const std::int64_t done = engine.time().frameCount();
             if (options.frames && done >= *options.frames) break;
-            if (options.seconds && engine.time().timePrecise() + kTimeEpsilon >= *options.seconds) break;
+            if (options.seconds && RunClock(engine) + kTimeEpsilon >= *options.seconds) break;
             if (script && script->QuitRequested()) break;
 
             const auto frameStart = Clock::now();
@@ -420,6 +392,13 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 resumeChosen = true;
                 break;
             }
+            // Quit to the menu mid-game: that game stays cut short, to resume, and the menu
+            // opens anew with RESUME. A game recorded into --record's file, or played by a
+            // script (which would start over), just goes on to the menu.
+            if (PausePanel::State(engine).quitToMenu && library && !script) {
+                quitToMenu = true;
+                break;
+            }
             if (recorder && engine.time().frameCount() % 30 == 0) noteProgress();
             if (poll == FrameDevices::Poll::Skip) {
                 // Wake up for the next event; the time away is not a step.
@@ -430,7 +409,6 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             const auto frameEnd = Clock::now();
             const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
             const bool measured = options.stats && poll == FrameDevices::Poll::Advance && engine.time().timePrecise() >= 1.0;
-            if (measured && allocsAfter == allocsBefore) ++framesWithoutAlloc;
             if (measured)
                 stats.Add(std::chrono::duration<double, std::micro>(frameEnd - frameStart).count(),
                           allocsAfter - allocsBefore);
@@ -461,19 +439,18 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
             // The fields in the order the benchmark reads them; extras after.
-            const double withoutAlloc =
-                stats.Count() ? 100.0 * static_cast<double>(framesWithoutAlloc) / static_cast<double>(stats.Count()) : 0.0;
             char line[320];
             std::snprintf(line, sizeof line,
                           "{\"frames\":%zu,\"frame_us_median\":%.2f,\"frame_us_p99\":%.2f,\"bare_us_median\":%.2f,"
                           "\"heap_allocs_per_frame\":%.2f,\"peak_rss_mb\":%.2f,\"frames_without_alloc_pct\":%.2f}",
                           stats.Count(), stats.MedianMicros(), stats.P99Micros(), Median(bare), stats.AllocationsPerFrame(),
-                          PeakRssMb(), withoutAlloc);
+                          PeakRssMb(), stats.FramesWithoutAllocPercent());
             out << line << "\n";
         }
         trace.Close();
         if (recorder) noteProgress();
-        const bool leftMidGame = engine.ActiveScene() == PlaySceneData::kPath && watched != nullptr && !gameOver;
+        const bool leftMidGame =
+            quitToMenu || (engine.ActiveScene() == PlaySceneData::kPath && watched != nullptr && !gameOver);
         if (recorder && !leftMidGame) recorder->Finish();
         if (resumeChosen && library) {
             // The menu visit that chose RESUME is no game of its own.
@@ -491,6 +468,12 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     if (resumeChosen && exitCode == 0) {
         RunOptions again = givenOptions;
         again.resume = true;
+        return RunWindowed(again, hooks, out, err);
+    }
+    if (quitToMenu && exitCode == 0) {
+        RunOptions again = givenOptions;
+        again.resume = false;
+        again.scene.clear();
         return RunWindowed(again, hooks, out, err);
     }
     return exitCode;

@@ -8,7 +8,7 @@ namespace {
 // Far beyond any board the game draws; keeps nRow * nRow well inside an int.
 constexpr long long kMaxRows = 1000;
 
-bool Contains(const std::vector<int>& list, int value) {
+bool Contains(std::span<const int> list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -162,8 +162,8 @@ Board::Slide Board::PlanSlide(SwipeDirection direction) const {
     return slide;
 }
 
-std::vector<Board::Push> Board::Pushes(int from, int step, int count, int limit) const {
-    std::vector<Push> pushes;
+PoolVector<Board::Push> Board::Pushes(int from, int step, int count, int limit) const {
+    PoolVector<Push> pushes;
     if (step == 0) return pushes;
     const int to = from + count * step;
     for (int c = from + step; c != limit && OnBoard(c); c += step) {
@@ -222,12 +222,12 @@ bool Board::HasFullLine() const {
     return false;
 }
 
-void Board::Clear(const std::vector<int>& cells) {
+void Board::Clear(std::span<const int> cells) {
     for (int cell : cells) Set(cell, Cell::Empty);
 }
 
-std::vector<int> Board::RowAndColumn() const {
-    std::vector<int> out;
+PoolVector<int> Board::RowAndColumn() const {
+    PoolVector<int> out;
     if (!OnBoard(piece_)) return out;
     const int n = nRow_;
     const int b = piece_;

@@ -8,6 +8,7 @@
 // BOTTOM_RIGHT -nRow, TOP_RIGHT +1, BOTTOM_LEFT -1. The piece's cell is kept empty; a line
 // through the piece is never full.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "input/SwipeDirection.h"
+#include "platform/PoolAllocator.h"
 
 class Board {
 public:
@@ -36,15 +38,15 @@ public:
         int to = 0;                // where the piece stops: from + count * step
         int count = 0;             // empty cells in the run; 0 when the piece cannot go
         int limit = 0;             // the run's end: the first fixed block, else the edge cell
-        std::vector<Push> pushed;  // nearest first
+        PoolVector<Push> pushed;  // nearest first
         bool Moves() const { return count > 0; }
     };
 
     // What one clearing pass takes off the board.
     struct Clearing {
-        std::vector<int> cells;      // full rows row by row, then the full columns' other cells
-        std::vector<int> fixed;      // those of `cells` that held fixed blocks, in that order
-        std::vector<int> crossings;  // cells of a full row that a full column crosses
+        PoolVector<int> cells;      // full rows row by row, then the full columns' other cells
+        PoolVector<int> fixed;      // those of `cells` that held fixed blocks, in that order
+        PoolVector<int> crossings;  // cells of a full row that a full column crosses
         bool Empty() const { return cells.empty(); }
     };
 
@@ -86,7 +88,7 @@ public:
     // packed against its far end in their order.
     Slide PlanSlide(SwipeDirection direction) const;
     // The blocks a move of `count` cells from cell `from` with `step` pushes, up to `limit`.
-    std::vector<Push> Pushes(int from, int step, int count, int limit) const;
+    PoolVector<Push> Pushes(int from, int step, int count, int limit) const;
     // Plays a slide planned on this board.
     void Apply(const Slide& slide);
 
@@ -95,10 +97,10 @@ public:
     Clearing FullLines() const;
     // Whether FullLines would clear anything, without listing it.
     bool HasFullLine() const;
-    void Clear(const std::vector<int>& cells);
+    void Clear(std::span<const int> cells);
     // The cells a continue blows clear: the piece's row, then its column, each in increasing
     // order, without the piece's cell, those that hold a block.
-    std::vector<int> RowAndColumn() const;
+    PoolVector<int> RowAndColumn() const;
 
     // ---- the move test ---------------------------------------------------------------------
     // Whether some swipe moves the piece.
@@ -117,5 +119,5 @@ private:
 
     int nRow_ = 0;
     int piece_ = -1;
-    std::vector<Cell> cells_;
+    PoolVector<Cell> cells_;  // boards are copied on every move test: kept off the heap
 };

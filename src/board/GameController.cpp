@@ -71,6 +71,9 @@ void GameController::Start() {
     const int n = CellCount();
     positionOrigins.assign(static_cast<std::size_t>(n), Vector3(0.0f));
     blocks.assign(static_cast<std::size_t>(n), Ref<Block>());
+    // Room for every cell up front: the lists then never grow in play.
+    for (std::vector<int>* list : {&listConstBlock, &listTravel, &listExplode})
+        list->reserve(list->size() + static_cast<std::size_t>(2 * n));
     for (int i = 0; i < n; ++i) {
         Block* prefab = blockPrefabs[static_cast<std::size_t>(i)].Get();
         positionOrigins[static_cast<std::size_t>(i)] = prefab->transform().position();
@@ -120,8 +123,8 @@ void GameController::OnSwipe(SwipeDirection direction) {
     MoveCharater(slide.step, slide.count, slide.limit);
 }
 
-std::vector<GameController::Push> GameController::PlanPushes(int b, int step, int count, int limit) const {
-    std::vector<Push> pushes;
+PoolVector<GameController::Push> GameController::PlanPushes(int b, int step, int count, int limit) const {
+    PoolVector<Push> pushes;
     for (const Board::Push& pair : CurrentBoard().Pushes(b, step, count, limit)) {
         Push p;
         p.block = blocks[static_cast<std::size_t>(pair.from)];
@@ -151,7 +154,7 @@ void GameController::MoveCharater(int step, int count, int limit) {
                                .ease = Ease::Linear,
                                .onComplete = Call(this, &GameController::OnMoveComplete)});
 
-    const std::vector<Push> pushes = PlanPushes(b, step, count, limit);
+    const PoolVector<Push> pushes = PlanPushes(b, step, count, limit);
     for (const Push& p : pushes) {
         Block* block = p.block.Get();
         Tween::MoveTo(block->gameObject(), positionOrigins[static_cast<std::size_t>(p.to)],
@@ -248,7 +251,7 @@ Routine GameController::GenerateBlock(float rate) {
     } else {
         Random& random = engine().random();
         if (random.Range(0.0f, 1.0f) < rate) {
-            std::vector<int> travel, explode;
+            PoolVector<int> travel, explode;
             for (int cell : listTravel)
                 if (free(cell)) travel.push_back(cell);
             for (int cell : listExplode)
@@ -260,7 +263,7 @@ Routine GameController::GenerateBlock(float rate) {
             } else if (!explode.empty() && random.Range(0.0f, 1.0f) < kExplodedChance) {
                 cell = explode[static_cast<std::size_t>(random.Index(static_cast<int>(explode.size())))];
             } else {
-                std::vector<int> empty;
+                PoolVector<int> empty;
                 for (int i = 0; i < CellCount(); ++i)
                     if (free(i)) empty.push_back(i);
                 // Only a full board (never after a move) leaves nowhere to go.
@@ -355,7 +358,7 @@ Routine GameController::OnContinue() {
     if (SFX* sfx = SFX::Instance(engine())) sfx->Explosion();
     co_await WaitForSeconds{0.25f};
 
-    const std::vector<int> cleared = CurrentBoard().RowAndColumn();
+    const PoolVector<int> cleared = CurrentBoard().RowAndColumn();
     for (int cell : cleared) {
         blocks[static_cast<std::size_t>(cell)]->Explode();
         blocks[static_cast<std::size_t>(cell)] = nullptr;

@@ -81,7 +81,7 @@ public:
         float delay = 0.0f;
     };
     // The blocks a move from cell b pushes (nearest first), as MoveCharater tweens them.
-    std::vector<Push> PlanPushes(int b, int step, int count, int limit) const;
+    PoolVector<Push> PlanPushes(int b, int step, int count, int limit) const;
 
     // ---- turn resolution --------------------------------------------------------------------
     bool CheckMatch();

@@ -47,6 +47,12 @@ bool Hand::enabled() const {
     return image != nullptr && image->enabled;
 }
 
+void Hand::Retire() {
+    SetEnabled(false);
+    retired_ = true;
+}
+
 void Hand::SetEnabled(bool value) {
+    if (retired_ && value) return;
     if (Image* image = gameObject().GetComponent<Image>()) image->enabled = value;
 }

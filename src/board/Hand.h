@@ -23,6 +23,9 @@ public:
     // Whether the hand's picture (the Image on its object) is drawn; independent of activation.
     bool enabled() const;
     void SetEnabled(bool value);
+    // The demonstration is over (PLAY was pressed): the hand stays hidden whatever the
+    // tutorial still does while the board slides away.
+    void Retire();
 
     Vector3 StrokeStart() const { return posCurrent; }
     Vector3 StrokeEnd() const { return posTarget; }
@@ -32,4 +35,5 @@ private:
     Vector3 posCurrent{0.0f};
     Vector3 posTarget{0.0f};
     float t = 0.0f;
+    bool retired_ = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/Text.h"
+#include "services/PlayerSettings.h"
 #include "platform/TweenRunner.h"
 
 void LevelUp::Start() {
@@ -21,7 +22,8 @@ void LevelUp::Update() {
 
     isRun(game) = true;
     if (Text* t = text.Get()) t->enabled = true;
-    transform().SetLocalScale(scale * kGrowth);
+    // Reduced motion: a smaller zoom over the same time, so the game's timing stays the same.
+    transform().SetLocalScale(scale * (PlayerSettings::Of(game).reducedMotion() ? kReducedGrowth : kGrowth));
     // A second level-up while the first still shrinks starts the announcement over; the
     // request alone would be dropped as equal to the running one.
     engine().tweens().StopAll(gameObject());

@@ -20,6 +20,7 @@ class Text;
 class LevelUp : public Component {
 public:
     static constexpr float kGrowth = 10.0f;       // the announcement starts at this many times its size
+    static constexpr float kReducedGrowth = 2.0f; // with reduced motion
     static constexpr float kShrinkTime = 0.5f;    // seconds back to its resting size
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<LevelUp>(*this); }

@@ -14,15 +14,17 @@ SwipeDirection SwipeControl::DirectionOf(Vector2 accumulated) {
     return SwipeDirection::NONE;
 }
 
+bool& SwipeControl::held(Engine& engine) { return engine.State<Hold>().held; }
+
 void SwipeControl::OnBeginDrag(const PointerEventData& data) {
     // A drag that begins switched off stays inert to its end.
-    proceed = !enable;
-    delta = data.delta;
+    proceed = !enable || held(engine());
+    delta = data.canvasDelta;
 }
 
 void SwipeControl::OnDrag(const PointerEventData& data) {
     if (proceed) return;
-    delta += data.delta;
+    delta += data.canvasDelta;
     if (std::fabs(delta.x) < kThreshold && std::fabs(delta.y) < kThreshold) return;
     const SwipeDirection direction = DirectionOf(delta);
     // An axis still exactly at 0: a later move of this drag may yet decide it.
@@ -33,7 +35,7 @@ void SwipeControl::OnDrag(const PointerEventData& data) {
 
 
 void SwipeControl::Update() {
-    if (!enable) return;
+    if (!enable || held(engine())) return;
     const InputState& input = engine().input();
     if (input.touchCount() > 0) {
         switch (input.GetTouch(0).phase) {
@@ -55,6 +57,10 @@ void SwipeControl::Update() {
         {KeyCode::D, SwipeDirection::TOP_RIGHT},
         {KeyCode::A, SwipeDirection::BOTTOM_LEFT},
         {KeyCode::S, SwipeDirection::BOTTOM_RIGHT},
+        {KeyCode::PadTopLeft, SwipeDirection::TOP_LEFT},
+        {KeyCode::PadTopRight, SwipeDirection::TOP_RIGHT},
+        {KeyCode::PadBottomLeft, SwipeDirection::BOTTOM_LEFT},
+        {KeyCode::PadBottomRight, SwipeDirection::BOTTOM_RIGHT},
     };
     for (const KeySwipe& k : kKeys)
         if (input.GetKeyDown(k.key)) onSwipe.Raise(k.direction);

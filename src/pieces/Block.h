@@ -11,6 +11,7 @@
 #include "platform/Light.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Material.h"
+#include "platform/PoolAllocator.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Routine.h"
 #include "platform/Types.h"
@@ -26,8 +27,9 @@ public:
     Block(const Block& other);
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Block>(*this); }
 
-    std::vector<Ref<ParticleSystem>> particles;
-    std::vector<std::shared_ptr<Material>> mats;  // level index i wears mats[i mod size]
+    // In the pool: every spawned block copies both lists.
+    PoolVector<Ref<ParticleSystem>> particles;
+    PoolVector<std::shared_ptr<Material>> mats;  // level index i wears mats[i mod size]
     Ref<Light> light;
     float maxScale = 0.9f;
     bool isDynamic = true;  // follows level-ups

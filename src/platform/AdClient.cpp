@@ -1,5 +1,6 @@
 #include "platform/AdClient.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/OutsideTap.h"
@@ -15,15 +16,19 @@ void AdClient::Post(std::function<void()> notification, double notBefore) {
 void AdClient::DeliverDue(std::int64_t frame, double realtime, OutsideTap* tap) {
     lastDelivered_ = frame;
     if (pending_.empty() && !tap) return;
+    const auto isDue = [&](const Pending& p) { return p.madeAt < frame && realtime + kTimeEpsilon >= p.notBefore; };
+    const auto dueCount = static_cast<std::size_t>(std::count_if(pending_.begin(), pending_.end(), isDue));
+    // The answers come when the tap says: it may hold back the newest, or bring on the oldest
+    // made before this frame.
+    const std::size_t want = tap ? tap->AdsDue(dueCount) : dueCount;
+    // Most frames nothing is due (a load waits out its delay): then nothing moves.
+    if (dueCount == 0 && want == 0) return;
     // A notification may post again; what it queues waits for a later frame. Due ones go in
     // the order they were posted.
     std::vector<Pending> due;
     std::vector<Pending> later;
-    for (auto& p : pending_) (p.madeAt < frame && realtime + kTimeEpsilon >= p.notBefore ? due : later).push_back(std::move(p));
+    for (auto& p : pending_) (isDue(p) ? due : later).push_back(std::move(p));
     if (tap) {
-        // The answers come when the tap says: hold back the newest, or bring on the oldest
-        // made before this frame.
-        const std::size_t want = tap->AdsDue(due.size());
         while (due.size() > want) {
             later.insert(later.begin(), std::move(due.back()));
             due.pop_back();

@@ -1,10 +1,13 @@
 #pragma once
 // One ad request: made fresh for every load, it marks the listed devices as test devices
-// (they get test ads and are never counted as real traffic).
+// (they get test ads and are never counted as real traffic). Its lists live in the pool:
+// an ad is requested again mid-game after every show.
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/PoolAllocator.h"
 
 class AdRequest {
 public:
@@ -17,12 +20,12 @@ public:
         AdRequest Build() const { return AdRequest(devices_); }
 
     private:
-        std::vector<std::string> devices_;
+        PoolVector<PoolString> devices_;
     };
 
-    const std::vector<std::string>& TestDevices() const { return testDevices_; }
+    const PoolVector<PoolString>& TestDevices() const { return testDevices_; }
 
 private:
-    explicit AdRequest(std::vector<std::string> devices) : testDevices_(std::move(devices)) {}
-    std::vector<std::string> testDevices_;
+    explicit AdRequest(PoolVector<PoolString> devices) : testDevices_(std::move(devices)) {}
+    PoolVector<PoolString> testDevices_;
 };

@@ -18,4 +18,6 @@ public:
     virtual bool IsPlaying(int sourceId) const = 0;
     // The source is gone for good; the device may forget it.
     virtual void Release(int /*sourceId*/) {}
+    // The player's mix: effects and music each 0 to 1, and mute. A silent device ignores it.
+    virtual void SetMix(float /*sound*/, float /*music*/, bool /*muted*/) {}
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Event.h"
+#include "platform/PoolAllocator.h"
 #include "platform/Routine.h"
 #include "platform/Subscription.h"
 
@@ -21,7 +22,7 @@ class Engine;
 class Collider;
 struct PointerEventData;
 
-class Component {
+class Component : public PooledObject {
 public:
     Component() = default;
     // Copies keep their settings but none of the engine's bookkeeping.
@@ -55,7 +56,8 @@ public:
         static_assert(std::is_base_of_v<Component, C>);
         C* self = dynamic_cast<C*>(this);
         if (self == nullptr || method == nullptr || destroyed_) return;
-        Keep(event.Bind([self, method](Args... args) { (self->*method)(std::forward<Args>(args)...); }));
+        const auto* interned = detail::InternMethod(method);
+        Keep(event.Bind([self, interned](Args... args) { (self->**interned)(std::forward<Args>(args)...); }));
     }
     // Bindings made with Bind that are still live.
     std::size_t BindingCount() const;
@@ -88,6 +90,6 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
-    std::vector<std::pair<std::string, std::function<Routine(Component&)>>> namedRoutines_;
-    std::vector<Subscription> subscriptions_;  // never copied: a copy listens to nothing
+    PoolVector<std::pair<std::string, std::function<Routine(Component&)>>> namedRoutines_;
+    PoolVector<Subscription> subscriptions_;  // never copied: a copy listens to nothing
 };

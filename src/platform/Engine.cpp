@@ -112,7 +112,7 @@ void Engine::AwakeHierarchy(GameObject& object) {
         RunAwake(*object.components_[i]);
     }
     // Copy: an Awake may reparent or create children.
-    const std::vector<Transform*> children = object.transform().children();
+    const PoolVector<Transform*> children = object.transform().children();
     for (Transform* child : children) AwakeHierarchy(child->gameObject());
 }
 
@@ -124,7 +124,7 @@ struct CopyPair {
 };
 
 GameObject& CopyHierarchy(Engine& engine, const GameObject& original, GameObject* parent,
-                          std::vector<CopyPair>& map, std::vector<std::pair<const GameObject*, GameObject*>>& objects) {
+                          PoolVector<CopyPair>& map, PoolVector<std::pair<const GameObject*, GameObject*>>& objects) {
     GameObject& copy = engine.CreateObject(original.name());
     copy.SetTag(original.tag());
     if (parent) copy.transform().SetParent(&parent->transform(), false);
@@ -149,8 +149,8 @@ GameObject& Engine::Instantiate(const GameObject& original, Vector3 position, gl
 }
 
 GameObject& Engine::Instantiate(const GameObject& original) {
-    std::vector<CopyPair> map;
-    std::vector<std::pair<const GameObject*, GameObject*>> objects;
+    PoolVector<CopyPair> map;
+    PoolVector<std::pair<const GameObject*, GameObject*>> objects;
     // Build the whole copy before any Awake runs, with the copies inactive meanwhile.
     const bool wasBuilding = buildingScene_;
     buildingScene_ = true;
@@ -228,7 +228,7 @@ void Engine::DetachNow(GameObject& object) {
         if (c->awoken_) c->OnDestroy();
         c->EndBindings();
     }
-    const std::vector<Transform*> children = object.transform().children();
+    const PoolVector<Transform*> children = object.transform().children();
     for (Transform* child : children) DetachNow(child->gameObject());
     if (Transform* p = object.transform().parent(); p && !p->gameObject().detached_) {
         object.transform().SetParent(nullptr, false);

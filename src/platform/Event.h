@@ -9,12 +9,29 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
+#include "platform/PoolAllocator.h"
 #include "platform/Subscription.h"
 
 class Component;
+
+namespace detail {
+// One lasting copy of a member function pointer. A handler that calls a method then holds
+// the object and this address, 16 bytes, which std::function keeps inside itself instead of
+// on the heap; a handful of methods per class are ever bound.
+template <class Method>
+const Method* InternMethod(Method method) {
+    static std::mutex mutex;
+    static std::deque<Method> methods;  // never moves its elements
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Method& m : methods)
+        if (m == method) return &m;
+    return &methods.emplace_back(method);
+}
+}  // namespace detail
 
 template <class... Args>
 class Event {
@@ -47,7 +64,7 @@ public:
     Subscription Bind(Handler handler) {
         if (!handler) return {};
         CompactIfIdle();
-        auto binding = std::make_shared<detail::Binding>();
+        auto binding = std::allocate_shared<detail::Binding>(PoolAllocator<detail::Binding>());
         Entry& entry = entries_.emplace_back();
         entry.handler = std::move(handler);
         entry.binding = binding;
@@ -60,7 +77,8 @@ public:
         static_assert(!std::is_base_of_v<Component, C>,
                       "a component listens with Component::Bind, which ends the binding with it");
         if (object == nullptr || method == nullptr) return {};
-        return Bind([object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); });
+        const auto* interned = detail::InternMethod(method);
+        return Bind([object, interned](Args... args) { (object->**interned)(std::forward<Args>(args)...); });
     }
 
     // Drops every binding of this event (their subscriptions then end nothing).
@@ -135,7 +153,7 @@ private:
             if (e.Live()) entries_.push_back(Entry{e.handler, e.binding, false});
     }
 
-    std::deque<Entry> entries_;
+    PoolDeque<Entry> entries_;
     int raising_ = 0;
     bool dirty_ = false;
 };

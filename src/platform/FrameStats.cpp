@@ -38,6 +38,7 @@ void FrameStats::Add(double frameMicros, std::uint64_t allocationsThisFrame) {
     next_ = next_ + 1 == micros_.size() ? 0 : next_ + 1;
     ++count_;
     allocations_ += allocationsThisFrame;
+    if (allocationsThisFrame == 0) ++framesWithoutAlloc_;
 }
 
 std::size_t FrameStats::Count() const { return count_; }
@@ -63,11 +64,16 @@ double FrameStats::AllocationsPerFrame() const {
     return count_ == 0 ? 0.0 : static_cast<double>(allocations_) / static_cast<double>(count_);
 }
 
+double FrameStats::FramesWithoutAllocPercent() const {
+    return count_ == 0 ? 0.0 : 100.0 * static_cast<double>(framesWithoutAlloc_) / static_cast<double>(count_);
+}
+
 std::string FrameStats::JsonLine(const std::vector<std::pair<std::string, double>>& extra) const {
     std::string out = "{\"frames\":" + std::to_string(count_);
     AppendField(out, "frame_us_median", MedianMicros());
     AppendField(out, "frame_us_p99", P99Micros());
     AppendField(out, "heap_allocs_per_frame", AllocationsPerFrame());
+    AppendField(out, "frames_without_alloc_pct", FramesWithoutAllocPercent());
     for (const auto& [name, value] : extra) AppendField(out, name, value);
     out += '}';
     return out;

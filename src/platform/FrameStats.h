@@ -20,8 +20,11 @@ public:
     double MedianMicros() const;
     double P99Micros() const;
     double AllocationsPerFrame() const;  // mean; 0 when nothing was added
-    // {"frames":N,"frame_us_median":x,"frame_us_p99":y,"heap_allocs_per_frame":z} then
-    // the extra fields in order; values other than frames with two decimals.
+    // Share of frames that allocated nothing, in percent; 0 when nothing was added.
+    double FramesWithoutAllocPercent() const;
+    // {"frames":N,"frame_us_median":x,"frame_us_p99":y,"heap_allocs_per_frame":z,
+    // "frames_without_alloc_pct":w} then the extra fields in order; values other than frames
+    // with two decimals.
     std::string JsonLine(const std::vector<std::pair<std::string, double>>& extra = {}) const;
 
 private:
@@ -31,4 +34,5 @@ private:
     std::size_t next_ = 0;
     std::size_t count_ = 0;
     std::uint64_t allocations_ = 0;
+    std::size_t framesWithoutAlloc_ = 0;
 };

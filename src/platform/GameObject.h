@@ -9,11 +9,12 @@
 
 #include "platform/Component.h"
 #include "platform/Handle.h"
+#include "platform/PoolAllocator.h"
 #include "platform/Transform.h"
 
 class Engine;
 
-class GameObject {
+class GameObject : public PooledObject {
 public:
     GameObject(Engine& engine, std::string name);
     ~GameObject();
@@ -73,7 +74,7 @@ public:
             if (auto* t = child->gameObject().template GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const PoolVector<std::unique_ptr<Component>>& components() const { return components_; }
     GameObject* FindChild(std::string_view name) const;
 
 private:
@@ -91,7 +92,7 @@ private:
     bool keepAcrossScenes_ = false;
     double destroyAt_ = -1.0;
     Transform transform_;
-    std::vector<std::unique_ptr<Component>> components_;
+    PoolVector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>

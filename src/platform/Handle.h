@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/PoolAllocator.h"
+
 class GameObject;
 class Component;
 
@@ -22,6 +24,11 @@ struct ObjectId {
 // One engine's slots. Grows only; slots are reused with a new generation.
 class ObjectSlots {
 public:
+    // Room for a full scene and its turnover, so handing out slots mid-game never grows.
+    ObjectSlots() {
+        slots_.reserve(1024);
+        free_.reserve(1024);
+    }
     ObjectId Acquire(GameObject* object);
     void Release(ObjectId id);
     GameObject* Resolve(ObjectId id) const;  // nullptr once the object is destroyed
@@ -47,11 +54,11 @@ public:
     RefRemapScope& operator=(const RefRemapScope&) = delete;
     static RefRemapScope* Current();
     void Record(RefBase* ref) { refs_.push_back(ref); }
-    const std::vector<RefBase*>& Recorded() const { return refs_; }
+    const PoolVector<RefBase*>& Recorded() const { return refs_; }
 
 private:
     RefRemapScope* previous_;
-    std::vector<RefBase*> refs_;
+    PoolVector<RefBase*> refs_;
 };
 
 class RefBase {

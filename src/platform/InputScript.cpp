@@ -16,9 +16,10 @@ namespace {
 constexpr double kDefaultDragSeconds = 0.15;
 
 // Besides single letters and digits.
-constexpr std::string_view kNamedKeys[] = {"up",     "down",  "left", "right", "enter",
-                                           "escape", "space", "f11",  "f12",   "kp1",
-                                           "kp3",    "kp7",   "kp9"};
+constexpr std::string_view kNamedKeys[] = {
+    "up",  "down", "left", "right", "enter",   "escape", "space", "f11",         "f12",          "kp1",
+    "kp3", "kp7",  "kp9",  "tab",   "backtab", "backspace", "minus", "equals", "leftbracket", "rightbracket"};
+constexpr std::string_view kPadButtons[] = {"a", "b", "x", "y", "start", "back", "up", "down", "left", "right"};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -144,6 +145,37 @@ InputCommand ParseLine(std::string_view content, int lineNumber, const LineError
         if (target.empty()) fail("click needs a button name");
         cmd.kind = InputCommand::Kind::Click;
         cmd.target.assign(target);
+    } else if (name == "pad") {
+        if (!args.empty() && args[0] == "stick") {
+            std::optional<double> x, y;
+            if (args.size() == 3) {
+                x = ParseDouble(args[1]);
+                y = ParseDouble(args[2]);
+            }
+            if (!x || !y || *x < -1.0 || *x > 1.0 || *y < -1.0 || *y > 1.0)
+                fail("pad stick needs 2 numbers from -1 to 1");
+            cmd.kind = InputCommand::Kind::Stick;
+            cmd.from = Vector2(static_cast<float>(*x), static_cast<float>(*y));
+        } else {
+            if (args.size() != 1) fail("pad needs a button name or stick X Y");
+            std::string button(args[0]);
+            for (char& c : button)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            bool known = false;
+            for (std::string_view b : kPadButtons) known = known || b == button;
+            if (!known) fail("unknown pad button " + Quote::Quoted(args[0]));
+            cmd.kind = InputCommand::Kind::Pad;
+            cmd.key = std::move(button);
+        }
+    } else if (name == "type") {
+        // Spaces inside belong to the text; the ends are trimmed like every line.
+        const std::string_view text = Trim(rest);
+        if (text.empty()) fail("type needs some text");
+        cmd.kind = InputCommand::Kind::Type;
+        cmd.target.assign(text);
+    } else if (name == "focuslost") {
+        if (!args.empty()) fail("focuslost takes nothing after it");
+        cmd.kind = InputCommand::Kind::FocusLost;
     } else if (name == "quit") {
         if (!args.empty()) fail("quit takes nothing after it");
         cmd.kind = InputCommand::Kind::Quit;

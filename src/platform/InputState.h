@@ -15,11 +15,23 @@ struct Touch {
 };
 
 // Key codes: lower-case ASCII for letters and digits; named keys above 255.
+// Gamepad buttons and flicks, the window's loss of focus and typed characters come in as key
+// codes too, so the game reads every device through one layer and a replay keeps them all.
 namespace KeyCode {
 constexpr int W = 'w', A = 'a', S = 's', D = 'd', M = 'm', P = 'p';
-constexpr int Escape = 27, Enter = 13, Space = ' ';
+constexpr int Escape = 27, Enter = 13, Space = ' ', Tab = 9, Backspace = 8;
+constexpr int Minus = '-', Equals = '=', LeftBracket = '[', RightBracket = ']';
 constexpr int F11 = 300, F12 = 301, Keypad1 = 311, Keypad3 = 313, Keypad7 = 317, Keypad9 = 319;
 constexpr int Up = 320, Down = 321, Left = 322, Right = 323;
+constexpr int BackTab = 324;  // Shift+Tab
+constexpr int PadA = 400, PadB = 401, PadX = 402, PadY = 403, PadStart = 404, PadBack = 405;
+constexpr int PadUp = 410, PadDown = 411, PadLeft = 412, PadRight = 413;
+// The stick or the D-pad pushed into a diagonal (see StickFlick).
+constexpr int PadTopLeft = 420, PadTopRight = 421, PadBottomLeft = 422, PadBottomRight = 423;
+constexpr int FocusLost = 430;
+// A typed character: kTyped + its code point (only while the game asks for text).
+constexpr int kTyped = 0x10000;
+constexpr bool IsTyped(int code) { return code >= kTyped && code <= kTyped + 0x10FFFF; }
 }  // namespace KeyCode
 
 // One pointer update (mouse or touch) for the pointer dispatch.
@@ -34,6 +46,7 @@ struct PointerEventData {
     int pointerId = 0;
     Vector2 position{};  // window pixels, x right, y up
     Vector2 delta{};     // movement since the previous pointer update, pixels, x right, y up
+    Vector2 canvasDelta{};  // the same movement in canvas units
 };
 
 class InputState {

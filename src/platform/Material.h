@@ -7,19 +7,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PoolAllocator.h"
 #include "platform/TextureImage.h"
 #include "platform/Types.h"
 
-class Material {
+class Material : public PooledObject {
 public:
     // A hint to the renderer for how light plays on the surface.
     enum class Surface { Plastic, Stone, Gem, Skin };
 
     Material() = default;
     explicit Material(std::string materialName, Color baseColor = Color::White())
-        : name(std::move(materialName)), color(baseColor) {}
+        : name(materialName.begin(), materialName.end()), color(baseColor) {}
 
-    std::string name;
+    PoolString name;  // a renderer's own copy is renamed when made, mid-game
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     Surface surface = Surface::Plastic;
     std::shared_ptr<const TextureImage> texture;  // painted over the base colour; none for a plain look
@@ -29,9 +30,9 @@ public:
     Color GetColor(std::string_view property, Color fallback = {0.0f, 0.0f, 0.0f, 1.0f}) const;
     bool HasColor(std::string_view property) const;
     // Every named colour set so far (without "_Color"), in the order first set.
-    const std::vector<std::pair<std::string, Color>>& Colors() const { return colors_; }
+    const PoolVector<std::pair<std::string, Color>>& Colors() const { return colors_; }
 
 private:
     // A handful of entries at most: a linear search beats a map here.
-    std::vector<std::pair<std::string, Color>> colors_;
+    PoolVector<std::pair<std::string, Color>> colors_;
 };

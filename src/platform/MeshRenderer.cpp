@@ -23,7 +23,8 @@ const Material* MeshRenderer::CurrentInstance() const {
 Material& MeshRenderer::material() {
     if (!CurrentInstance()) {
         instance_ = sharedMaterial ? std::make_unique<Material>(*sharedMaterial) : std::make_unique<Material>();
-        instance_->name = (sharedMaterial ? sharedMaterial->name : std::string("Default")) + " (Instance)";
+        if (!sharedMaterial) instance_->name = "Default";
+        instance_->name += " (Instance)";
         instanceSource_ = sharedMaterial;
     }
     return *instance_;

@@ -112,7 +112,7 @@ void PointerDispatch::Press(const PointerSample& s) {
         Pointer ended = pointers_[old];
         pointers_.erase(pointers_.begin() + static_cast<std::ptrdiff_t>(old));
         if (ended.dragging)
-            Send(ended.target, &Component::OnEndDrag, {ended.id, ended.lastPixels, Vector2{0.0f}});
+            Send(ended.target, &Component::OnEndDrag, {ended.id, ended.lastPixels, Vector2{0.0f}, Vector2{0.0f}});
     }
     Pointer p;
     p.id = s.pointerId;
@@ -129,7 +129,7 @@ void PointerDispatch::Press(const PointerSample& s) {
 }
 
 void PointerDispatch::MoveTo(Pointer& p, const PointerSample& s) {
-    const PointerEventData data{p.id, s.pixels, s.pixels - p.lastPixels};
+    const PointerEventData data{p.id, s.pixels, s.pixels - p.lastPixels, s.canvas - p.lastCanvas};
     p.lastPixels = s.pixels;
     p.lastCanvas = s.canvas;
     if (p.onButton || !p.target) return;
@@ -153,7 +153,7 @@ void PointerDispatch::Release(const PointerSample& s) {
     Pointer p = pointers_[index];
     pointers_.erase(pointers_.begin() + static_cast<std::ptrdiff_t>(index));
     if (p.dragging) {
-        Send(p.target, &Component::OnEndDrag, {p.id, s.pixels, s.pixels - p.lastPixels});
+        Send(p.target, &Component::OnEndDrag, {p.id, s.pixels, s.pixels - p.lastPixels, s.canvas - p.lastCanvas});
     } else if (Button* button = p.button.Get()) {
         if (ButtonAt(s.canvas) == button) button->Click();
     }

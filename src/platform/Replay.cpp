@@ -185,11 +185,15 @@ bool DecodeFrame(Cursor& c, ReplayFrame& frame, double& lastStep, std::int64_t& 
     return !c.bad;
 }
 
-std::string ChunkBytes(std::string_view payload) {
-    std::string out;
+void AppendChunk(std::string& out, std::string_view payload) {
     PutVarint(out, payload.size());
     PutFixed(out, Crc32(payload), 4);
     out.append(payload);
+}
+
+std::string ChunkBytes(std::string_view payload) {
+    std::string out;
+    AppendChunk(out, payload);
     return out;
 }
 
@@ -214,13 +218,18 @@ std::int64_t SteadyNanos() {
 
 ReplayInput ReplayInput::From(const InputState& input) {
     ReplayInput r;
-    r.mouseDown = input.GetMouseButtonDown();
-    r.mouseUp = input.GetMouseButtonUp();
-    r.mouseHeld = input.GetMouseButton();
-    r.keys = input.KeysDown();
-    for (int i = 0; i < input.touchCount(); ++i) r.touches.push_back(input.GetTouch(i));
-    r.samples = input.PointerSamples();
+    r.Fill(input);
     return r;
+}
+
+void ReplayInput::Fill(const InputState& input) {
+    mouseDown = input.GetMouseButtonDown();
+    mouseUp = input.GetMouseButtonUp();
+    mouseHeld = input.GetMouseButton();
+    keys.assign(input.KeysDown().begin(), input.KeysDown().end());
+    touches.clear();
+    for (int i = 0; i < input.touchCount(); ++i) touches.push_back(input.GetTouch(i));
+    samples.assign(input.PointerSamples().begin(), input.PointerSamples().end());
 }
 
 void ReplayInput::ApplyTo(InputState& input) const {
@@ -233,7 +242,11 @@ double QuantizeToReplayTicks(double seconds) {
 
 void ReplayFrameCoder::Encode(const ReplayFrame& frame, std::string& out) {
     std::uint8_t flags = 0;
-    std::string body;
+    // The flags byte goes first and is known last: the body is written after a placeholder,
+    // straight into `out`, which keeps its room from frame to frame.
+    const std::size_t flagsAt = out.size();
+    out += '\0';
+    std::string& body = out;
     const double scaled = frame.step / kReplayTick;
     if (std::bit_cast<std::uint64_t>(frame.step) == std::bit_cast<std::uint64_t>(lastStep)) {
         flags |= kStepSame;
@@ -282,8 +295,7 @@ void ReplayFrameCoder::Encode(const ReplayFrame& frame, std::string& out) {
                 PutSigned(body, e.value);
         }
     }
-    out += static_cast<char>(flags);
-    out += body;
+    out[flagsAt] = static_cast<char>(flags);
 }
 
 std::optional<ReplayData> ParseReplay(std::string_view bytes, std::string* error) {
@@ -433,9 +445,11 @@ void ReplayWriter::Flush() {
     if (!file_) return;
     pendingSeconds_ = 0.0;
     if (pending_.empty()) return;
-    const std::string chunk = ChunkBytes(pending_);
-    std::fwrite(chunk.data(), 1, chunk.size(), file_);
-    written_ += chunk.size();
+    // Into a buffer kept from chunk to chunk: a second of play costs no heap trip.
+    chunk_.clear();
+    AppendChunk(chunk_, pending_);
+    std::fwrite(chunk_.data(), 1, chunk_.size(), file_);
+    written_ += chunk_.size();
     pending_.clear();
     // Out of the process at once (a kill loses nothing written); onto the disk once a second.
     std::fflush(file_);

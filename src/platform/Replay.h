@@ -51,6 +51,8 @@ struct ReplayInput {
     std::vector<PointerSample> samples;
 
     static ReplayInput From(const InputState& input);
+    // The same in place, keeping the lists' room: a recorder fills one every frame.
+    void Fill(const InputState& input);
     void ApplyTo(InputState& input) const;
     bool Idle(bool heldBefore) const {
         return !mouseDown && !mouseUp && mouseHeld == heldBefore && keys.empty() && touches.empty() && samples.empty();
@@ -118,6 +120,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::string pending_;
+    std::string chunk_;  // the chunk being written, its room kept
     ReplayFrameCoder coder_;
     std::size_t written_ = 0;
     std::int64_t lastFlush_ = 0;  // steady clock, ns, of the last fsync

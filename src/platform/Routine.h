@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/SmallPool.h"
+
 class RoutineRunner;
 
 struct RoutineHandle {
@@ -31,7 +33,8 @@ public:
 
     struct ChildAwaiter;
 
-    struct promise_type {
+    // Coroutine frames come from the pool: a routine started every turn costs no heap trip.
+    struct promise_type : PooledObject {
         RoutineRunner* runner = nullptr;
         std::uint64_t id = 0;
 

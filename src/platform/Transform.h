@@ -1,11 +1,10 @@
 #pragma once
 // Position, rotation and scale of a scene object, local to its parent.
 // Euler angles are in degrees, applied about z, then x, then y.
-#include <vector>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "platform/PoolAllocator.h"
 #include "platform/Types.h"
 
 class GameObject;
@@ -18,7 +17,7 @@ public:
 
     GameObject& gameObject() const { return *owner_; }
     Transform* parent() const { return parent_; }
-    const std::vector<Transform*>& children() const { return children_; }
+    const PoolVector<Transform*>& children() const { return children_; }
     // Keeps the world pose unless `keepWorld` is false.
     void SetParent(Transform* parent, bool keepWorld = true);
 
@@ -51,7 +50,7 @@ private:
     friend class GameObject;
     GameObject* owner_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    PoolVector<Transform*> children_;
     Vector3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 localScale_{1.0f};

@@ -21,6 +21,8 @@
 #include "platform/Material.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleSystem.h"
+#include "platform/Text.h"
+#include "platform/UIRect.h"
 #include "scenes/FaceTexture.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/PlaySceneData.h"
@@ -119,6 +121,16 @@ T& AddPickup(Engine& engine, const char* name, MeshRenderer::Mesh mesh, std::sha
 }
 }  // namespace
 
+GameObject& AddGemIcon(Engine& engine, Vector3 at) {
+    GameObject& o = engine.CreateObject("GemIcon");
+    o.transform().SetPosition(at);
+    o.AddComponent<UIRect>(Vector2(48.0f, 48.0f), 20);
+    Text& mark = o.AddComponent<Text>("\xE2\x97\x86", 40.0f);  // a diamond, in the blue gem's colour
+    // A lighter shade of the gem's violet blue, to read on the darkest backgrounds.
+    mark.color = Color{0.62f, 0.52f, 1.0f, 1.0f};
+    return o;
+}
+
 Vector3 CellPosition(int cell) {
     return Vector3(static_cast<float>(cell % kRows), 0.0f, static_cast<float>(cell / kRows));
 }
@@ -213,7 +225,7 @@ BoardObjects AddBoard(Engine& engine) {
         o.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, mats.front());
         o.AddComponent<BoxCollider>().size = Vector3(0.9f);
         Block& block = o.AddComponent<Block>();
-        block.mats = mats;
+        block.mats.assign(mats.begin(), mats.end());
         block.maxScale = 0.9f;
         AddBlockEffects(engine, o, block, Color{1.0f, 0.85f, 0.5f, 1.0f});
         controller.blockPrefabs.push_back(Ref<Block>(&block));

@@ -52,6 +52,9 @@ struct BoardObjects {
 };
 BoardObjects AddBoard(Engine& engine);
 
+// The blue gem's mark beside a GEMS caption: that is the pickup it counts.
+GameObject& AddGemIcon(Engine& engine, Vector3 at);
+
 // World position of a cell: x = column, z = row, one unit apart.
 Vector3 CellPosition(int cell);
 }  // namespace GameScenes

@@ -9,7 +9,10 @@
 #include "platform/Text.h"
 #include "platform/UIRect.h"
 #include "scenes/GameScenes.h"
+#include "scenes/UiPanels.h"
 #include "screens/LeaderboardScreen.h"
+#include "screens/Panel.h"
+#include "screens/RenamePanel.h"
 #include "services/GameCenter.h"
 
 namespace LeaderboardPanel {
@@ -79,6 +82,8 @@ Parts Build(Engine& engine) {
     panel.AddComponent<UIRect>(Vector2(UIRect::kWidth, UIRect::kHeight), kBackdropOrder);
     panel.AddComponent<Image>(Color{0.0f, 0.0f, 0.02f, GameScenes::kScrimAlpha});
     panel.AddComponent<Button>().interactable = false;
+    Panel& stacked = panel.AddComponent<Panel>();
+    stacked.title = "leaderboard";
     screen.panel = Ref<GameObject>(&panel);
 
     GameObject& card = engine.CreateObject("Card", &panel);
@@ -118,6 +123,9 @@ Parts Build(Engine& engine) {
     GameObject& close = RoundButton(engine, "close", "CLOSE", Vector3(495.0f, 240.0f, 0.0f),
                                     Color{0.98f, 0.62f, 0.25f, 1.0f}, Vector2(250.0f, 100.0f), kButtonOrder, &card);
     screen.Bind(close.GetComponent<Button>()->onClick, &LeaderboardScreen::Close);
+    stacked.firstFocus = Ref<Button>(close.GetComponent<Button>());
+    Panel& renamePanel = UiPanels::AddRename(engine);
+    screen.renamePanel = Ref<RenamePanel>(renamePanel.gameObject().GetComponent<RenamePanel>());
     return parts;
 }
 }  // namespace LeaderboardPanel

@@ -9,6 +9,9 @@
 #include "platform/UIRect.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LeaderboardPanel.h"
+#include "scenes/UiPanels.h"
+#include "screens/LastScore.h"
+#include "screens/Panel.h"
 #include "screens/BestScore.h"
 #include "screens/GemUI.h"
 #include "screens/Shop.h"
@@ -43,7 +46,8 @@ void Build(Engine& engine) {
     };
     corner("BestCaption", "BEST", Vector3(220.0f, 995.0f, 0.0f), 30.0f);
     corner("BestScore", "0", Vector3(220.0f, 950.0f, 0.0f), 48.0f).AddComponent<BestScore>();
-    corner("GemCaption", "GEMS", Vector3(500.0f, 995.0f, 0.0f), 30.0f);
+    corner("GemCaption", "GEMS", Vector3(515.0f, 995.0f, 0.0f), 30.0f);
+    AddGemIcon(engine, Vector3(445.0f, 995.0f, 0.0f));
     GameObject& gemObject = corner("Gem", "0", Vector3(500.0f, 950.0f, 0.0f), 48.0f);
     Text& gemText = *gemObject.GetComponent<Text>();
     gemText.color = Color{0.55f, 0.75f, 1.0f, 1.0f};
@@ -83,7 +87,27 @@ void Build(Engine& engine) {
         chooser.Bind(resumeButton.onClick, &ResumeButton::Choose);
     }
 
+    // The last game's result, until the next game starts.
+    GameObject& lastObject = corner("LastScore", "", Vector3(360.0f, 880.0f, 0.0f), 36.0f);
+    lastObject.GetComponent<UIRect>()->size = Vector2(560.0f, 54.0f);
+    GameObject& newBest = corner("NewBest", "NEW BEST", Vector3(360.0f, 835.0f, 0.0f), 36.0f);
+    newBest.GetComponent<Text>()->color = Color{1.0f, 0.82f, 0.3f, 1.0f};
+    LastScore& last = lastObject.AddComponent<LastScore>();
+    last.scoreText = Ref<Text>(lastObject.GetComponent<Text>());
+    last.bestText = Ref<Text>(newBest.GetComponent<Text>());
+
     // The leaderboard and rate buttons, and the leaderboard the local games service shows.
     LeaderboardPanel::Build(engine);
+
+    // Along the top: the speaker, the settings and how to play.
+    UiPanels::AddSoundButton(engine, Vector3(70.0f, 1225.0f, 0.0f));
+    Panel& settings = UiPanels::AddSettings(engine);
+    settings.Bind(UiPanels::AddIconButton(engine, "settings", "\xE2\x9A\x99", Vector3(555.0f, 1225.0f, 0.0f)).onClick,
+                  &Panel::Open);
+    Panel& help = UiPanels::AddHelp(engine, /*firstStart=*/true);
+    help.Bind(UiPanels::AddIconButton(engine, "help", "?", Vector3(650.0f, 1225.0f, 0.0f)).onClick, &Panel::Open);
+    // Between the speaker and the gear, clear of RESUME and the store notice.
+    UiPanels::AddNotice(engine, Vector3(312.0f, 1225.0f, 0.0f), 380.0f);
+    UiPanels::AddFocus(engine, &button, nullptr, /*quitOnBack=*/true);
 }
 }  // namespace MainMenuScene

@@ -22,7 +22,10 @@
 #include "screens/CountDown.h"
 #include "screens/GameOver.h"
 #include "screens/GemUI.h"
+#include "screens/LevelLabel.h"
+#include "screens/Panel.h"
 #include "screens/PlayScene.h"
+#include "scenes/UiPanels.h"
 #include "screens/Score.h"
 #include "services/GameCenter.h"
 
@@ -70,12 +73,19 @@ void Build(Engine& engine) {
     GameObject& bestObject = Label(engine, "BestScore", "0", Vector3(120.0f, 1170.0f, 0.0f), 48.0f);
     bestObject.GetComponent<UIRect>()->size = Vector2(200.0f, 72.0f);
     bestObject.AddComponent<BestScore>();
-    Label(engine, "GemCaption", "GEMS", Vector3(600.0f, 1215.0f, 0.0f), 30.0f).GetComponent<UIRect>()->size =
+    Label(engine, "GemCaption", "GEMS", Vector3(615.0f, 1215.0f, 0.0f), 30.0f).GetComponent<UIRect>()->size =
         Vector2(200.0f, 45.0f);
+    AddGemIcon(engine, Vector3(545.0f, 1215.0f, 0.0f));
     GameObject& gemObject = Label(engine, "Gem", "0", Vector3(600.0f, 1170.0f, 0.0f), 48.0f);
     gemObject.GetComponent<UIRect>()->size = Vector2(200.0f, 72.0f);
     gemObject.GetComponent<Text>()->color = Color{0.55f, 0.75f, 1.0f, 1.0f};
     gemObject.AddComponent<GemUI>().text = Ref<Text>(gemObject.GetComponent<Text>());
+
+    // The level, small under the score.
+    GameObject& levelObject = Label(engine, "Level", "LEVEL 1", Vector3(360.0f, 1105.0f, 0.0f), 30.0f);
+    levelObject.GetComponent<UIRect>()->size = Vector2(300.0f, 45.0f);
+    levelObject.GetComponent<Text>()->color = Color{0.85f, 0.87f, 0.95f, 1.0f};
+    levelObject.AddComponent<LevelLabel>();
 
     // The level-up announcement: hidden until the score reaches the next level.
     GameObject& levelUpObject = Label(engine, "LevelUp", "LEVEL UP!", Vector3(360.0f, 960.0f, 0.0f), 96.0f);
@@ -94,19 +104,40 @@ void Build(Engine& engine) {
     // The continue offer; it starts before the controller, which hides it.
     GameObject& panel = engine.CreateObject("ContinueMenu");
     panel.transform().SetPosition(Vector3(360.0f, 640.0f, 0.0f));
-    panel.AddComponent<UIRect>(Vector2(560.0f, 520.0f), 30);
+    panel.AddComponent<UIRect>(Vector2(580.0f, 640.0f), 30);
     Image& card = panel.AddComponent<Image>(Color{0.1f, 0.1f, 0.16f, 1.0f}, "panel");
     card.cornerRadius = 32.0f;
     card.scrim = Color{0.0f, 0.0f, 0.02f, GameScenes::kScrimAlpha};
+    // Esc on the offer does not answer it (it opens the pause panel over it).
+    Panel& offerPanel = panel.AddComponent<Panel>();
+    offerPanel.title = "continue";
+    offerPanel.closesOnBack = false;
     ContinueMenu& offer = panel.AddComponent<ContinueMenu>();
-    GameObject& seconds = Label(engine, "Seconds", "10", Vector3(360.0f, 760.0f, 0.0f), 140.0f, &panel);
+    GameObject& offerTitle = Label(engine, "OfferTitle", ContinueMenu::kTitle, Vector3(360.0f, 890.0f, 0.0f), 52.0f, &panel);
+    offerTitle.GetComponent<UIRect>()->order = 31;
+    offerTitle.GetComponent<UIRect>()->size = Vector2(540.0f, 78.0f);
+    GameObject& seconds = Label(engine, "Seconds", "10", Vector3(360.0f, 775.0f, 0.0f), 140.0f, &panel);
     seconds.GetComponent<UIRect>()->order = 31;
-    GameObject& continueButton = PanelButton(engine, "continue", "CONTINUE", Vector3(360.0f, 520.0f, 0.0f), panel);
+    GameObject& offerHint = Label(engine, "OfferHint", ContinueMenu::kHint, Vector3(360.0f, 670.0f, 0.0f), 30.0f, &panel);
+    offerHint.GetComponent<UIRect>()->order = 31;
+    offerHint.GetComponent<UIRect>()->size = Vector2(540.0f, 45.0f);
+    offerHint.GetComponent<Text>()->SetBold(false);
+    offerHint.GetComponent<Text>()->color = Color{0.85f, 0.87f, 0.95f, 1.0f};
+    GameObject& continueButton = PanelButton(engine, "continue", "CONTINUE", Vector3(360.0f, 565.0f, 0.0f), panel);
+    GameObject& noThanks = PanelButton(engine, "nothanks", "No thanks", Vector3(360.0f, 435.0f, 0.0f), panel);
+    noThanks.GetComponent<UIRect>()->size = Vector2(300.0f, 84.0f);
+    noThanks.GetComponent<Image>()->color = Color{0.45f, 0.47f, 0.56f, 1.0f};
+    noThanks.GetComponent<Text>()->SetFontSize(40.0f);
     GameObject& resumeButton = PanelButton(engine, "resume", "RESUME", Vector3(360.0f, 520.0f, 0.0f), panel);
     offer.text = Ref<Text>(seconds.GetComponent<Text>());
+    offer.title = Ref<Text>(offerTitle.GetComponent<Text>());
+    offer.hint = Ref<Text>(offerHint.GetComponent<Text>());
     offer.continueButton = Ref<GameObject>(&continueButton);
     offer.resumeButton = Ref<GameObject>(&resumeButton);
+    offer.noThanksButton = Ref<GameObject>(&noThanks);
+    offerPanel.firstFocus = Ref<Button>(continueButton.GetComponent<Button>());
     offer.Bind(continueButton.GetComponent<Button>()->onClick, &ContinueMenu::Continue);
+    offer.Bind(noThanks.GetComponent<Button>()->onClick, &ContinueMenu::NoThanks);
     offer.Bind(resumeButton.GetComponent<Button>()->onClick, &ContinueMenu::Resume);
 
     GameScenes::BoardObjects board = AddBoard(engine);
@@ -133,18 +164,14 @@ void Build(Engine& engine) {
     board.body->Bind(swipe.onSwipeEnd, &MainCharacterBody::OnSwipeEnd);
     board.head->Bind(swipe.onSwipeEnd, &MainCharacterHead::OnSwipeEnd);
 
-    // Shown by the window while the game is paused, over everything else.
-    GameObject& paused = engine.CreateObject(std::string(kPausedOverlay));
-    paused.transform().SetPosition(Vector3(360.0f, 640.0f, 0.0f));
-    paused.AddComponent<UIRect>(Vector2(720.0f, 1280.0f), kPausedOrder);
-    paused.AddComponent<Image>(Color{0.0f, 0.0f, 0.02f, 0.85f});
-    Label(engine, "PausedTitle", "Paused", Vector3(360.0f, 680.0f, 0.0f), 96.0f, &paused)
-        .GetComponent<UIRect>()->order = kPausedOrder;
-    GameObject& hint = Label(engine, "PausedHint", "Press P or tap to continue", Vector3(360.0f, 580.0f, 0.0f), 36.0f, &paused);
-    hint.GetComponent<UIRect>()->order = kPausedOrder;
-    hint.GetComponent<Text>()->SetBold(false);
-    hint.GetComponent<Text>()->color = Color{0.85f, 0.87f, 0.95f, 1.0f};
-    paused.SetActive(false);
+    // Along the bottom: the speaker and the pause button; over everything, the pause and
+    // settings panels.
+    UiPanels::AddSoundButton(engine, Vector3(70.0f, 70.0f, 0.0f));
+    Panel& settings = UiPanels::AddSettings(engine);
+    Panel& pause = UiPanels::AddPause(engine, settings);
+    pause.Bind(UiPanels::AddIconButton(engine, "pause", "II", Vector3(650.0f, 70.0f, 0.0f)).onClick, &Panel::Open);
+    UiPanels::AddNotice(engine, Vector3(360.0f, 150.0f, 0.0f));
+    UiPanels::AddFocus(engine, nullptr, &pause, /*quitOnBack=*/false);
 }
 
 void ConnectScreens(GameController& controller, ContinueMenu* offer, GameOver& gameOver, Score& score) {

@@ -11,9 +11,8 @@ class Score;
 
 namespace PlaySceneData {
 inline constexpr std::string_view kPath = "Scenes/Play";
-// The pause caption's object, inactive until the window pauses the game.
-inline constexpr std::string_view kPausedOverlay = "PausedOverlay";
-inline constexpr int kPausedOrder = 100;
+// The pause panel's object, hidden until the game is paused.
+inline constexpr std::string_view kPausedOverlay = "PausePanel";
 void Build(Engine& engine);
 
 // Connects the board's controller to the screens above it: the score it reads and that is

@@ -1,7 +1,8 @@
 #pragma once
-// The continue offer: a ten-second count with a tick each second, a button that plays a
-// rewarded video and, once it has been watched, a resume button. The outcome goes to
-// `oncomplete`: true continues the game, false ends it.
+// The continue offer: "No moves left", a ten-second count with a tick each second, a button
+// that plays a rewarded video, "No thanks" that ends the offer at once and, once the video
+// has been watched, a resume button under its own caption. The outcome goes to `oncomplete`:
+// true continues the game, false ends it.
 #include <memory>
 
 #include "platform/Component.h"
@@ -25,6 +26,13 @@ public:
     Ref<Text> text;
     Ref<GameObject> continueButton;
     Ref<GameObject> resumeButton;
+    Ref<GameObject> noThanksButton;
+    Ref<Text> title;
+    Ref<Text> hint;
+    static constexpr const char* kTitle = "No moves left";
+    static constexpr const char* kHint = "Watch a short video to continue";
+    static constexpr const char* kRewardTitle = "Thanks for watching!";
+    static constexpr const char* kRewardHint = "RESUME clears your row and column";
     // The panel's world scale at start: where Show's pop-in ends.
     Vector3 scale{1.0f};
     // The offer's countdown, in whole seconds.
@@ -44,6 +52,8 @@ public:
     // Bound to the continue and resume buttons.
     void Continue();
     void Resume();
+    // Ends the offer now, as if its count had run out.
+    void NoThanks();
 
     void OnVideoCompleted(Admob& sender, const RewardEvent& rewardEvent);
     void OnVideoClose(RewardBasedVideoAd& sender);

@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "platform/TweenRunner.h"
 #include "screens/PlayScene.h"
+#include "services/PlayerSettings.h"
 
 void GameOver::Start() {
     audio = Ref<AudioSource>(gameObject().GetComponent<AudioSource>());
@@ -18,7 +19,8 @@ void GameOver::Show() { StartRoutine(CrtShow(), "CrtShow"); }
 Routine GameOver::CrtShow() {
     co_await WaitForSeconds{0.25f};
     if (Text* label = text.Get()) label->enabled = true;
-    transform().SetLocalScale(scale * 10.0f);
+    // Reduced motion: the caption grows in from near its size instead of slamming in.
+    transform().SetLocalScale(scale * (PlayerSettings::Of(engine()).reducedMotion() ? 2.0f : 10.0f));
     Tween::ScaleTo(gameObject(), scale, TweenOptions{.duration = 0.5f, .onComplete = Call(this, &GameOver::OneDone)});
     if (AudioSource* source = audio.Get()) source->Play();
 }

@@ -5,9 +5,31 @@
 #include "platform/Engine.h"
 #include "platform/GamesService.h"
 #include "platform/Text.h"
+#include "screens/Panel.h"
+#include "screens/RenamePanel.h"
+
+Panel* LeaderboardScreen::PanelOf() const {
+    GameObject* p = panel.Get();
+    return p ? p->GetComponent<Panel>() : nullptr;
+}
 
 void LeaderboardScreen::Start() {
     if (GameObject* p = panel.Get()) p->SetActive(false);
+    // Esc on the panel is its CLOSE: the service is told too.
+    if (Panel* p = PanelOf()) Bind(p->onBack, &LeaderboardScreen::Close);
+    if (RenamePanel* rename = renamePanel.Get())
+        if (Panel* p = rename->gameObject().GetComponent<Panel>()) Bind(p->onClosed, &LeaderboardScreen::Refreshed);
+}
+
+void LeaderboardScreen::Refreshed() { Refresh(); }
+
+void LeaderboardScreen::Hide() {
+    if (RenamePanel* rename = renamePanel.Get())
+        if (rename->gameObject().activeSelf()) rename->Cancel();
+    if (Panel* p = PanelOf())
+        p->Close();
+    else if (GameObject* o = panel.Get())
+        o->SetActive(false);
 }
 
 bool LeaderboardScreen::IsOpen() const {
@@ -21,7 +43,7 @@ void LeaderboardScreen::Update() {
     if (requested && !IsOpen())
         Open();
     else if (!requested && IsOpen())
-        panel.Get()->SetActive(false);
+        Hide();
     else if (IsOpen() && games.LeaderboardRevision() != shownRevision_)
         Refresh();  // the board, the rank or a check came in
 }
@@ -30,22 +52,20 @@ void LeaderboardScreen::Open() {
     GameObject* p = panel.Get();
     if (!p) return;
     const std::size_t listed = Refresh();
-    p->SetActive(true);
+    if (Panel* owned = PanelOf())
+        owned->Open();
+    else
+        p->SetActive(true);
     if (engine().Tracing()) engine().TraceEvent("leaderboard", {{"entries", listed}});
 }
 
 void LeaderboardScreen::Close() {
     engine().games().CloseLeaderboard();
-    if (GameObject* p = panel.Get()) p->SetActive(false);
+    Hide();
 }
 
 void LeaderboardScreen::Rename() {
-    if (names.empty()) return;
-    GamesService& games = engine().games();
-    const auto at = std::find(names.begin(), names.end(), games.PlayerName());
-    const std::size_t next = at == names.end() ? 0 : (static_cast<std::size_t>(at - names.begin()) + 1) % names.size();
-    games.SetPlayerName(names[next]);
-    Refresh();
+    if (RenamePanel* rename = renamePanel.Get()) rename->Begin();
 }
 
 std::size_t LeaderboardScreen::Refresh() {

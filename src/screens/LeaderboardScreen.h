@@ -1,11 +1,10 @@
 #pragma once
 // The leaderboard drawn by the game, for games services that leave showing it to the game:
 // when the service asks for it, a panel lists the best ten (rank, name, score) with the
-// player's own entries highlighted, until the close button. A shared (online) leaderboard
-// also shows the player's own rank and the scores the server is still checking, and the
-// panel redraws while open as the service's answers come in. The rename button cycles the
-// player's name through a few friendly ones, so people sharing a computer can tell their
-// scores apart without a keyboard.
+// player's own entries highlighted, until the close button (or Esc). A shared (online)
+// leaderboard also shows the player's own rank and the scores the server is still checking,
+// and the panel redraws while open as the service's answers come in. RENAME opens a field
+// to type another name in, so people sharing a computer can tell their scores apart.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +17,8 @@
 #include "platform/Types.h"
 
 class GamesService;
+class Panel;
+class RenamePanel;
 class Text;
 
 class LeaderboardScreen : public Component {
@@ -41,8 +42,7 @@ public:
     Ref<Text> statusLine;
     Color ownColor{1.0f, 0.82f, 0.3f, 1.0f};
     Color otherColor = Color::White();
-    // What Rename cycles through; a name that is not in the list moves to the first.
-    std::vector<std::string> names{"Player", "Ada", "Bo", "Cleo", "Dex", "Edie", "Finn", "Gus"};
+    Ref<RenamePanel> renamePanel;
 
     void Start() override;
     void Update() override;
@@ -51,9 +51,13 @@ public:
     // Bound to the close and rename buttons.
     void Close();
     void Rename();
+    // The rename field closed: the name may be another.
+    void Refreshed();
 
 private:
     void Open();
+    void Hide();
+    Panel* PanelOf() const;
     // Fills the rows; returns how many entries are listed.
     std::size_t Refresh();
     // What the status line says for the service's answers (empty for a local leaderboard).

@@ -5,6 +5,7 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "screens/CameraSlide.h"
+#include "screens/LastScore.h"
 #include "services/Admob.h"
 #include "services/Tutorial.h"
 
@@ -13,7 +14,11 @@ constexpr float kAboveHeight = 42.0f;
 constexpr float kAdChance = 0.3f;
 }  // namespace
 
-void PlayScene::Awake() { Tutorial::isTuto(engine()) = false; }
+void PlayScene::Awake() {
+    Tutorial::isTuto(engine()) = false;
+    // A new game: the menu stops showing the last one's result.
+    LastScore::Of(engine()) = LastScore::Result{};
+}
 
 void PlayScene::Start() {
     posTarget = transform().position();

@@ -5,6 +5,7 @@
 #include "platform/Engine.h"
 #include "platform/MathUtil.h"
 #include "platform/Text.h"
+#include "screens/LastScore.h"
 #include "services/GameCenter.h"
 #include "services/SaveGame.h"
 
@@ -27,6 +28,7 @@ void Score::Update() {
 }
 
 void Score::Post() {
+    LastScore::Record(engine(), score, SaveGame::BestScore(engine()));
     // Only a higher score is a new best; an equal one leaves the store alone.
     if (SaveGame::BestScore(engine()) < score) SaveGame::SetBestScore(engine(), score);
     if (engine().Tracing()) engine().TraceEvent("gameover", {{"score", score}, {"best", SaveGame::BestScore(engine())}});

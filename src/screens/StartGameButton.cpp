@@ -1,6 +1,7 @@
 #include "screens/StartGameButton.h"
 
 #include "board/GameController.h"
+#include "board/Hand.h"
 #include "pieces/LevelManager.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
@@ -36,6 +37,8 @@ void StartGameButton::StartGame() {
     // One start only, even when it is called around the button.
     if (leaving_) return;
     leaving_ = true;
+    if (GameController* controller = gameController.Get())
+        if (Hand* hand = controller->hand.Get()) hand->Retire();
     // A start during the intro rise takes over the camera from where it is; letting the rise
     // go on would hold the camera still against the descent and never reach the load.
     StopRoutine("Load");

@@ -60,7 +60,7 @@ public:
 
     // Creation-time step: adopt this component, or mark it as a duplicate.
     void Awake() override {
-        Ref<T>& _instance = engine().State<Shared>()._instance;
+        Ref<T>& _instance = engine().template State<Shared>()._instance;
         T* self = static_cast<T*>(this);
         T* live = _instance.Get();
         if (live == nullptr || live == self) {
@@ -75,7 +75,7 @@ public:
 
     // Destruction hook: losing the live instance means the application is quitting.
     void OnDestroy() override {
-        if (!duplicated) engine().State<Shared>().applicationIsQuitting = true;
+        if (!duplicated) engine().template State<Shared>().applicationIsQuitting = true;
     }
 
 protected:

@@ -13,10 +13,13 @@ TEST(HeadlessRunTest, SameSeedAndScriptGiveIdenticalTraces) {
     TempDir dir;
     const fs::path script = dir.path / "play.txt";
     std::ofstream(script) << "# a few inputs\n0.5 key w\n1.0 drag 300 700 420 580\n1.5 tap 360 640\n";
-    const std::string common = "--headless --seed 7 --seconds 3 --data-dir " + (dir.path / "data").string() +
-                               " --input " + script.string();
-    const ShuntRun a = RunShunt(common + " --trace " + (dir.path / "a.jsonl").string());
-    const ShuntRun b = RunShunt(common + " --trace " + (dir.path / "b.jsonl").string());
+    // Each run starts from an empty data folder: what a first run stores (the help seen, a
+    // best score) is part of what the next one starts from.
+    const std::string common = "--headless --seed 7 --seconds 3 --input " + script.string();
+    const ShuntRun a = RunShunt(common + " --data-dir " + (dir.path / "data-a").string() + " --trace " +
+                                (dir.path / "a.jsonl").string());
+    const ShuntRun b = RunShunt(common + " --data-dir " + (dir.path / "data-b").string() + " --trace " +
+                                (dir.path / "b.jsonl").string());
     ASSERT_EQ(a.exitCode, 0) << a.out;
     ASSERT_EQ(b.exitCode, 0) << b.out;
     const std::string ta = ReadWholeFile(dir.path / "a.jsonl");

@@ -15,6 +15,12 @@ namespace {
 using SD = SwipeDirection;
 using Push = Board::Push;
 
+// The board's lists live in the pool; the expectations are plain vectors.
+template <class T>
+std::vector<T> AsStd(const PoolVector<T>& v) {
+    return {v.begin(), v.end()};
+}
+
 constexpr SwipeDirection kDirections[] = {SD::TOP_LEFT, SD::BOTTOM_RIGHT, SD::TOP_RIGHT, SD::BOTTOM_LEFT};
 
 Board Parse(const std::string& cells) {
@@ -99,10 +105,10 @@ TEST_P(BoardSlideTest, SlidesAndPushesAsTheRunAllows) {
     EXPECT_EQ(slide.Moves(), c.count > 0);
     EXPECT_EQ(slide.limit, c.limit);
     EXPECT_EQ(slide.to, c.to);
-    EXPECT_EQ(slide.pushed, c.pushed);
+    EXPECT_EQ(AsStd(slide.pushed), c.pushed);
     if (slide.Moves()) {
         // The pushes are those the move's own count and limit give.
-        EXPECT_EQ(before.Pushes(slide.from, slide.step, slide.count, slide.limit), c.pushed);
+        EXPECT_EQ(AsStd(before.Pushes(slide.from, slide.step, slide.count, slide.limit)), c.pushed);
     }
 
     Board after = before;
@@ -164,9 +170,9 @@ TEST_P(BoardClearTest, FindsFullRowsThenColumns) {
     const Board::Clearing clearing = board.FullLines();
     EXPECT_EQ(clearing.Empty(), c.cells.empty());
     EXPECT_EQ(board.HasFullLine(), !c.cells.empty());
-    EXPECT_EQ(clearing.cells, c.cells);
-    EXPECT_EQ(clearing.fixed, c.fixed);
-    EXPECT_EQ(clearing.crossings, c.crossings);
+    EXPECT_EQ(AsStd(clearing.cells), c.cells);
+    EXPECT_EQ(AsStd(clearing.fixed), c.fixed);
+    EXPECT_EQ(AsStd(clearing.crossings), c.crossings);
 
     // Cleared, those cells are empty, nothing else changed, and no line is left full.
     const std::string before = board.ToString();
@@ -184,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardClearTest, ::testing::ValuesIn(kClears),
 // The continue blows the piece's row, then its column, clear: each in increasing order, without
 // the piece, only cells that hold a block, fixed ones included.
 TEST(BoardClearTest, ContinueClearsThePiecesRowThenColumn) {
-    EXPECT_EQ(Parse(Cells({{12, 'P'}, {11, '.'}, {13, 'C'}}, 'B')).RowAndColumn(),
+    EXPECT_EQ(AsStd(Parse(Cells({{12, 'P'}, {11, '.'}, {13, 'C'}}, 'B')).RowAndColumn()),
               (std::vector<int>{10, 13, 14, 2, 7, 17, 22}));
-    EXPECT_EQ(Parse(Cells({{0, 'P'}, {1, 'B'}, {4, 'C'}, {20, 'B'}, {6, 'B'}})).RowAndColumn(),
+    EXPECT_EQ(AsStd(Parse(Cells({{0, 'P'}, {1, 'B'}, {4, 'C'}, {20, 'B'}, {6, 'B'}})).RowAndColumn()),
               (std::vector<int>{1, 4, 20}));
     EXPECT_TRUE(Parse(Cells({{12, 'P'}, {0, 'B'}, {24, 'C'}})).RowAndColumn().empty());
 }

@@ -71,7 +71,7 @@ TEST_P(GameControllerMoveTest, SwipeMovesAsTheBoardAllows) {
     const int b = piece->blockIndex;
     std::map<int, Block*> before = LiveBlocks();
 
-    std::vector<GameController::Push> plan;
+    PoolVector<GameController::Push> plan;
     if (c.moves) plan = g.PlanPushes(b, c.step, c.count, c.limit);
 
     g.OnSwipe(c.direction);

@@ -6,6 +6,7 @@
 #include "BoardTestScene.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Text.h"
+#include "services/PlayerSettings.h"
 
 namespace {
 
@@ -119,6 +120,18 @@ INSTANTIATE_TEST_SUITE_P(Scores, LevelUpJumpTest,
                                            JumpCase{"NothingPastTheTop", 32, 1100, 5000, {}}),
                          [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
 
+// Reduced motion: a smaller zoom, over the same half second, so moves wait just as long.
+TEST_F(LevelUpTest, ReducedMotionZoomsLessOverTheSameTime) {
+    BuildWithAnnouncement();
+    PlayerSettings::Of(*engine).SetReducedMotion(true);
+    score->SetValue(10);
+    StepFrames(*engine, 1);
+    EXPECT_NEAR(scaleAtRaise.x, LevelUp::kReducedGrowth * kRest.x, 1e-4f);
+    const double started = engine->time().timePrecise();
+    ASSERT_TRUE(StepUntil([this] { return !LevelUp::isRun(*engine); }, 120));
+    EXPECT_NEAR(engine->time().timePrecise() - started, 0.5, 1.5 / 60.0);
+}
+
 TEST_F(LevelUpTest, TheSecondOfTwoLevelUpsRestartsTheAnnouncement) {
     BuildWithAnnouncement();
     LevelManager::SetCurrentLevelIndex(*engine, 2);
@@ -164,7 +177,7 @@ TEST_F(LevelUpTest, BlocksSwapToTheNewLevelsMaterialSixTenthsIn) {
     auto second = std::make_shared<Material>("second", Color::White());
     for (Block* t : templates) {
         t->gameObject().AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, first);
-        t->mats = {first, second};
+        t->mats.assign({first, second});
     }
     SetBoard("B" + std::string(11, '.') + "P" + std::string(11, '.') + "B");
     StepFrames(*engine, 10);

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReachabilityCase{"a loopback with a modem-like name", {{"ppp-lo", true, true, true}}, 0}));
 
 TEST(DesktopAppServicesTest, ListsThisMachinesInterfacesFoldedByName) {
-    const std::vector<InterfaceInfo> interfaces = ListNetworkInterfaces();
+    const PoolVector<InterfaceInfo> interfaces = ListNetworkInterfaces();
     for (std::size_t i = 0; i < interfaces.size(); ++i)
         for (std::size_t j = i + 1; j < interfaces.size(); ++j)
             EXPECT_NE(interfaces[i].name, interfaces[j].name) << "listed twice";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "input/SwipeControl.h"
 #include "platform/Button.h"
 #include "platform/DragArea.h"
 #include "platform/Engine.h"
@@ -225,4 +226,79 @@ TEST_F(ScriptedInputTest, AClickOnAMissingButtonWarnsWithTheLineAndGoesOn) {
     EXPECT_TRUE(input.Finished());
 }
 
+}  // namespace
+
+namespace {
+// The gamepad, typing and focus commands become the key codes the game reads; a stick held
+// in a corner over many frames is one flick, and one more after it came back.
+TEST_F(ScriptedInputTest, PadButtonsStickFlicksTypedTextAndFocusLossArriveAsKeys) {
+    ScriptedInput input(ParseInputScript("0.1 pad a\n0.1 pad b\n0.2 pad stick 0.8 0.8\n0.3 pad stick 0.9 0.7\n"
+                                         "0.4 pad stick 0 0\n0.5 pad stick -0.7 -0.7\n0.6 type Hé\n0.7 focuslost\n"
+                                         "0.7 key tab\n",
+                                         "test"),
+                        Vector2{720.0f, 1280.0f});
+    RunFrames(input, 60);
+    std::vector<int> keys;
+    for (const auto& f : recorder->frames) keys.insert(keys.end(), f.keys.begin(), f.keys.end());
+    EXPECT_EQ(keys, (std::vector<int>{KeyCode::PadA, KeyCode::PadB, KeyCode::PadTopRight, KeyCode::PadBottomLeft,
+                                      KeyCode::kTyped + 'H', KeyCode::kTyped + 0xE9, KeyCode::FocusLost, KeyCode::Tab}));
+}
+
+// The swipe threshold is in canvas units: the same drag across the same share of the window
+// swipes at every window size, and the same number of pixels does not.
+TEST(SwipeThresholdTest, TheThresholdIsTheSameShareOfTheCanvasAtEveryWindowSize) {
+    struct Case {
+        Vector2 window;
+        const char* drag;  // window pixels
+        int swipes;
+    };
+    const Case cases[] = {
+        {{720, 1280}, "0.1 drag 300 700 410 590\n", 1},    // 110 canvas units
+        {{360, 640}, "0.1 drag 150 350 205 295\n", 1},     // the same share of a small window
+        {{1440, 2560}, "0.1 drag 600 1400 820 1180\n", 1}, // and of a large one
+        {{1440, 2560}, "0.1 drag 600 1400 710 1290\n", 0}, // 110 pixels there are 55 units: no swipe
+        {{360, 640}, "0.1 drag 150 350 195 305\n", 0},     // 45 pixels, 90 units: short of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drag);
+        Engine engine;
+        GameObject& area = engine.CreateObject("SwipeArea");
+        area.AddComponent<DragArea>();
+        SwipeControl& swipe = area.AddComponent<SwipeControl>();
+        swipe.enable = true;
+        int swipes = 0;
+        Subscription counting = swipe.onSwipe.Bind([&swipes](SwipeDirection) { ++swipes; });
+        ScriptedInput input(ParseInputScript(c.drag, "test"), c.window);
+        for (int i = 0; i < 40; ++i) {
+            engine.input().BeginFrame();
+            input.Feed(engine, engine.time().realtimePrecise() + 1.0 / 60.0);
+            engine.Frame(1.0 / 60.0);
+        }
+        EXPECT_EQ(swipes, c.swipes);
+    }
+}
+
+// With the board held by a panel (pause, settings, help), neither keys nor drags swipe.
+TEST(SwipeThresholdTest, AHeldBoardTakesNoSwipes) {
+    Engine engine;
+    GameObject& area = engine.CreateObject("SwipeArea");
+    area.AddComponent<DragArea>();
+    SwipeControl& swipe = area.AddComponent<SwipeControl>();
+    swipe.enable = true;
+    int swipes = 0;
+    Subscription counting = swipe.onSwipe.Bind([&swipes](SwipeDirection) { ++swipes; });
+    SwipeControl::held(engine) = true;
+    ScriptedInput input(ParseInputScript("0.1 key w\n0.2 pad stick 0.8 0.8\n0.3 drag 300 700 450 550\n", "test"));
+    for (int i = 0; i < 40; ++i) {
+        engine.input().BeginFrame();
+        input.Feed(engine, engine.time().realtimePrecise() + 1.0 / 60.0);
+        engine.Frame(1.0 / 60.0);
+    }
+    EXPECT_EQ(swipes, 0);
+    SwipeControl::held(engine) = false;
+    engine.input().BeginFrame();
+    engine.input().PressKey(KeyCode::PadBottomRight);
+    engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(swipes, 1) << "a flick swipes once the board is free";
+}
 }  // namespace

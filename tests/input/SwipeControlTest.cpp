@@ -31,9 +31,9 @@ protected:
     }
 
     void Drag(Vector2 first, const std::vector<Vector2>& moves) {
-        swipe.OnBeginDrag(PointerEventData{0, {}, first});
-        for (Vector2 m : moves) swipe.OnDrag(PointerEventData{0, {}, m});
-        swipe.OnEndDrag(PointerEventData{0, {}, {0.0f, 0.0f}});
+        swipe.OnBeginDrag(PointerEventData{0, {}, first, first});
+        for (Vector2 m : moves) swipe.OnDrag(PointerEventData{0, {}, m, m});
+        swipe.OnEndDrag(PointerEventData{0, {}, {0.0f, 0.0f}, {0.0f, 0.0f}});
     }
 
     Engine engine;
@@ -77,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SwipeControlTest, DragBegunSwitchedOffStaysInertUntilTheNextBegin) {
-    swipe.OnBeginDrag(PointerEventData{0, {}, {0, 0}});
+    swipe.OnBeginDrag(PointerEventData{0, {}, {0, 0}, {0, 0}});
     swipe.enable = true;
-    swipe.OnDrag(PointerEventData{0, {}, {200, 200}});
+    swipe.OnDrag(PointerEventData{0, {}, {200, 200}, {200, 200}});
     EXPECT_TRUE(events.empty());
     Drag({0, 0}, {{-120, 5}});
     EXPECT_EQ(events, (Events{"TOP_LEFT"}));
@@ -89,12 +89,12 @@ TEST_F(SwipeControlTest, NewDragBeginRestartsTheAccumulatorAndRearms) {
     swipe.enable = true;
     Drag({0, 0}, {{150, 1}});
     // A second finger's begin in the middle of a drag: the 90 already travelled is forgotten.
-    swipe.OnBeginDrag(PointerEventData{1, {}, {0, 0}});
-    swipe.OnDrag(PointerEventData{1, {}, {90, 90}});
-    swipe.OnBeginDrag(PointerEventData{2, {}, {0, 0}});
-    swipe.OnDrag(PointerEventData{2, {}, {20, 20}});
+    swipe.OnBeginDrag(PointerEventData{1, {}, {0, 0}, {0, 0}});
+    swipe.OnDrag(PointerEventData{1, {}, {90, 90}, {90, 90}});
+    swipe.OnBeginDrag(PointerEventData{2, {}, {0, 0}, {0, 0}});
+    swipe.OnDrag(PointerEventData{2, {}, {20, 20}, {20, 20}});
     EXPECT_EQ(events, (Events{"TOP_RIGHT"}));
-    swipe.OnDrag(PointerEventData{2, {}, {-200, 0}});
+    swipe.OnDrag(PointerEventData{2, {}, {-200, 0}, {-200, 0}});
     EXPECT_EQ(events, (Events{"TOP_RIGHT", "TOP_LEFT"}));
 }
 

@@ -31,7 +31,7 @@ protected:
         b.light = &l;
         GameObject& p = engine.CreateObject("burst", &o);
         b.particles.push_back(&p.AddComponent<ParticleSystem>());
-        b.mats = mats;
+        b.mats.assign(mats.begin(), mats.end());
         b.maxScale = templateMaxScale;
         return b;
     }

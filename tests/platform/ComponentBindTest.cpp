@@ -16,6 +16,7 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Listener>(*this); }
     void OnClick() { log->push_back(gameObject().name() + ":click"); }
     void OnValue(int v) { log->push_back(gameObject().name() + ":" + std::to_string(v)); }
+    void OnDouble(int v) { log->push_back(gameObject().name() + ":" + std::to_string(2 * v)); }
     void OnDestroy() override { log->push_back(gameObject().name() + ":destroy"); }
 };
 
@@ -106,4 +107,22 @@ TEST(ComponentBindTest, BindingsToEventsThatWentAreDropped) {
     kept.Raise(7);
     EXPECT_EQ(log, std::vector<std::string>{"listener:7"});
     EXPECT_EQ(listener.BindingCount(), 1u);
+}
+
+// Handlers keep one shared copy of each method pointer: methods of one signature stay apart,
+// and each listener is called as itself.
+TEST(ComponentBindTest, MethodsOfOneSignatureAndTheirListenersStayApart) {
+    std::vector<std::string> log;  // before the engine: OnDestroy writes to it
+    Engine engine;
+    Event<int> numbers;
+    Listener& a = engine.CreateObject("a").AddComponent<Listener>();
+    Listener& b = engine.CreateObject("b").AddComponent<Listener>();
+    a.log = b.log = &log;
+    a.Bind(numbers, &Listener::OnValue);
+    b.Bind(numbers, &Listener::OnDouble);
+    a.Bind(numbers, &Listener::OnDouble);
+    b.Bind(numbers, &Listener::OnValue);
+    numbers.Raise(5);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:5", "b:10", "a:10", "b:5"}));
+    log.clear();
 }

@@ -46,7 +46,7 @@ TEST(FrameStatsTest, EmptyStatsAreZero) {
     EXPECT_EQ(stats.AllocationsPerFrame(), 0.0);
     EXPECT_EQ(stats.JsonLine(),
               "{\"frames\":0,\"frame_us_median\":0.00,\"frame_us_p99\":0.00,"
-              "\"heap_allocs_per_frame\":0.00}");
+              "\"heap_allocs_per_frame\":0.00,\"frames_without_alloc_pct\":0.00}");
 }
 
 TEST(FrameStatsTest, JsonLineRoundsToHundredthsAndKeepsExtrasInOrder) {
@@ -57,7 +57,7 @@ TEST(FrameStatsTest, JsonLineRoundsToHundredthsAndKeepsExtrasInOrder) {
     EXPECT_NEAR(stats.AllocationsPerFrame(), 2.0 / 3.0, 1e-12);
     EXPECT_EQ(stats.JsonLine({{"seconds", 10}, {"fps", 59.996}, {"drift \"s\"", -0.001}}),
               "{\"frames\":3,\"frame_us_median\":1500.13,\"frame_us_p99\":2000.50,"
-              "\"heap_allocs_per_frame\":0.67,\"seconds\":10.00,\"fps\":60.00,"
+              "\"heap_allocs_per_frame\":0.67,\"frames_without_alloc_pct\":33.33,\"seconds\":10.00,\"fps\":60.00,"
               "\"drift \\\"s\\\"\":0.00}");
 }
 
@@ -69,6 +69,7 @@ TEST(FrameStatsTest, FullBufferKeepsTheLatestFramesButCountsAll) {
     EXPECT_DOUBLE_EQ(stats.MedianMicros(), 2);
     EXPECT_DOUBLE_EQ(stats.P99Micros(), 4);
     EXPECT_DOUBLE_EQ(stats.AllocationsPerFrame(), 6.0);  // 60 over 10 frames
+    EXPECT_DOUBLE_EQ(stats.FramesWithoutAllocPercent(), 40.0);  // every frame counts, not just the kept ones
 }
 
 }  // namespace

@@ -144,7 +144,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "play.txt:2: times must not go backwards ('6.4' after '6.50')"},
         // What is echoed stays on one line and short, whatever the file holds.
         BadScript{"1 ju\x1bmp\r", "play.txt:1: unknown command 'ju\\x1bmp'"},
-        BadScript{"1 key \x7f", "play.txt:1: unknown key '\\x7f'"}));
+        BadScript{"1 key \x7f", "play.txt:1: unknown key '\\x7f'"},
+        BadScript{"1 pad", "play.txt:1: pad needs a button name or stick X Y"},
+        BadScript{"1 pad a b", "play.txt:1: pad needs a button name or stick X Y"},
+        BadScript{"1 pad z", "play.txt:1: unknown pad button 'z'"},
+        BadScript{"1 pad stick 1", "play.txt:1: pad stick needs 2 numbers from -1 to 1"},
+        BadScript{"1 pad stick 0 1.5", "play.txt:1: pad stick needs 2 numbers from -1 to 1"},
+        BadScript{"1 pad stick x 0", "play.txt:1: pad stick needs 2 numbers from -1 to 1"},
+        BadScript{"1 type   # nothing to type", "play.txt:1: type needs some text"},
+        BadScript{"1 focuslost now", "play.txt:1: focuslost takes nothing after it"}));
+
+TEST(InputScriptTest, ParsesTheKeyboardAndGamepadCommandsOfThePanels) {
+    const std::vector<InputCommand> cmds = ParseInputScript(
+        "1 key tab\n1 key BackTab\n1 key backspace\n1 key minus\n2 pad A\n2 pad start\n"
+        "3 pad stick -0.8 0.75\n4 type Ada  Lovelace \n5 focuslost\n",
+        "play.txt");
+    ASSERT_EQ(cmds.size(), 9u);
+    EXPECT_EQ(cmds[0].key, "tab");
+    EXPECT_EQ(cmds[1].key, "backtab");
+    EXPECT_EQ(cmds[2].key, "backspace");
+    EXPECT_EQ(cmds[3].key, "minus");
+    EXPECT_EQ(cmds[4].kind, Kind::Pad);
+    EXPECT_EQ(cmds[4].key, "a");
+    EXPECT_EQ(cmds[5].key, "start");
+    EXPECT_EQ(cmds[6].kind, Kind::Stick);
+    EXPECT_EQ(cmds[6].from, Vector2(-0.8f, 0.75f));
+    EXPECT_EQ(cmds[7].kind, Kind::Type);
+    EXPECT_EQ(cmds[7].target, "Ada  Lovelace") << "inner spaces are the text's";
+    EXPECT_EQ(cmds[8].kind, Kind::FocusLost);
+}
 
 TEST(InputScriptEchoTest, LongWordsAreCutAndLongLinesRefused) {
     const std::string cut = ErrorOf("1 " + std::string(200, 'y'));

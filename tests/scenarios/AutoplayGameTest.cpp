@@ -88,20 +88,20 @@ TEST(AutoplayGameTest, AWholeGameFollowsTheRulesEndsWhenStuckAndReturnsToTheMenu
             EXPECT_EQ(limit, slide.limit);
             EXPECT_EQ(to, slide.to);
             // Everything in the run ends packed against its far end, in its old order.
-            std::vector<Board::Push> pushed;
+            PoolVector<Board::Push> pushed;
             for (const json& pair : line.at("pushed")) pushed.push_back({pair.at(0).get<int>(), pair.at(1).get<int>()});
             EXPECT_EQ(pushed, slide.pushed);
             model.Apply(slide);
         } else if (ev == "clear") {
             ++clears;
             const Board::Clearing expected = model.FullLines();
-            const std::vector<int> cells = line.at("cells").get<std::vector<int>>();
+            const PoolVector<int> cells = line.at("cells").get<PoolVector<int>>();
             EXPECT_EQ(cells, expected.cells);
-            EXPECT_EQ(line.at("fixed").get<std::vector<int>>(), expected.fixed);
-            EXPECT_EQ(line.at("crossings").get<std::vector<int>>(), expected.crossings);
+            EXPECT_EQ(line.at("fixed").get<PoolVector<int>>(), expected.fixed);
+            EXPECT_EQ(line.at("crossings").get<PoolVector<int>>(), expected.crossings);
             model.Clear(cells);
         } else if (ev == "continue_clear") {
-            const std::vector<int> cells = line.at("cells").get<std::vector<int>>();
+            const PoolVector<int> cells = line.at("cells").get<PoolVector<int>>();
             EXPECT_EQ(cells, model.RowAndColumn());
             model.Clear(cells);
         } else if (ev == "board") {

@@ -33,7 +33,9 @@ std::vector<int> RowAndColumn(const std::string& cells) {
     std::string error;
     const std::optional<Board> board = Board::FromString(cells, &error);
     EXPECT_TRUE(board) << error;
-    return board ? board->RowAndColumn() : std::vector<int>{};
+    if (!board) return {};
+    const PoolVector<int> cleared = board->RowAndColumn();
+    return {cleared.begin(), cleared.end()};
 }
 
 // What one play scene went through, in trace order.

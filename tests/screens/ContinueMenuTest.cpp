@@ -211,3 +211,47 @@ TEST_F(ContinueMenuTest, AVideoThatNeverAnswersCountsAsClosedAfterTheTimeOut) {
 }
 
 }  // namespace
+
+namespace {
+// "No thanks" answers false at once, as a count that ran out would, and only once; after a
+// watched video it is gone and the offer's caption says what RESUME does.
+class ContinueMenuNoThanksTest : public ContinueMenuTest {};
+
+TEST_F(ContinueMenuNoThanksTest, NoThanksAnswersFalseAtOnceAndOnlyOnce) {
+    GameObject& decline = engine.CreateObject("nothanks", &menu->gameObject());
+    menu->noThanksButton = Ref<GameObject>(&decline);
+    menu->Show();
+    EXPECT_TRUE(decline.activeSelf());
+    StepFrames(engine, 30);
+    ASSERT_TRUE(outcomes.empty());
+    const int ticks = Ticks();
+    menu->NoThanks();
+    EXPECT_EQ(outcomes, std::vector<bool>{false}) << "answered in the same call, not when the count ends";
+    menu->NoThanks();
+    StepFrames(engine, 60 * 11);
+    EXPECT_EQ(outcomes, std::vector<bool>{false}) << "the count does not answer again";
+    EXPECT_EQ(Ticks(), ticks) << "the count stopped ticking";
+}
+
+TEST_F(ContinueMenuNoThanksTest, TheRewardHidesNoThanksAndRecaptionsTheOffer) {
+    GameObject& decline = engine.CreateObject("nothanks", &menu->gameObject());
+    Text& title = engine.CreateObject("OfferTitle", &menu->gameObject()).AddComponent<Text>("");
+    Text& hint = engine.CreateObject("OfferHint", &menu->gameObject()).AddComponent<Text>("");
+    menu->noThanksButton = Ref<GameObject>(&decline);
+    menu->title = Ref<Text>(&title);
+    menu->hint = Ref<Text>(&hint);
+    menu->Show();
+    EXPECT_EQ(title.text(), ContinueMenu::kTitle);
+    EXPECT_EQ(hint.text(), ContinueMenu::kHint);
+    StepFrames(engine, 1);
+    RewardEvent reward;
+    reward.IsRewarded = true;
+    menu->OnVideoCompleted(*Admob::Instance(engine), reward);
+    EXPECT_FALSE(decline.activeSelf());
+    EXPECT_TRUE(menu->resumeButton->activeSelf());
+    EXPECT_EQ(title.text(), ContinueMenu::kRewardTitle);
+    EXPECT_EQ(hint.text(), ContinueMenu::kRewardHint);
+    menu->NoThanks();  // too late: the video was watched
+    EXPECT_TRUE(outcomes.empty());
+}
+}  // namespace

@@ -11,7 +11,11 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "platform/AppControl.h"
 #include "scenes/LeaderboardPanel.h"
+#include "scenes/UiPanels.h"
+#include "screens/RenamePanel.h"
+#include "support/KeyInput.h"
 #include "support/Recorder.h"
 
 namespace {
@@ -27,6 +31,7 @@ protected:
 
     void Build() {
         parts = LeaderboardPanel::Build(engine);
+        UiPanels::AddFocus(engine, nullptr, nullptr, /*quitOnBack=*/true);  // the keys, as on the menu
         StepFrames(engine, 3);  // started and signed in
     }
     // Scores as `name` posted them, straight to the service.
@@ -92,7 +97,9 @@ TEST_F(LeaderboardScreenTest, RenameMovesTheHighlightAndCloseHidesThePanelUntilA
     StepFrames(engine, 1);
     EXPECT_EQ(Rows().own, (std::vector<bool>{false, true, false, false, false, false, false, false, false, false}));
 
-    Press("rename");  // Player -> Ada, the next friendly name
+    Press("rename");  // the field opens with "Player"; typed over with "Ada" and kept
+    TypeText(engine, "Ada");
+    PressKeys(engine, {KeyCode::Enter});
     EXPECT_EQ(service->PlayerName(), "Ada");
     EXPECT_EQ(Rows().own, (std::vector<bool>{true, false, false, false, false, false, false, false, false, false}));
     EXPECT_EQ(engine.Find("Player")->GetComponent<Text>()->text(), "You: Ada");
@@ -111,18 +118,61 @@ TEST_F(LeaderboardScreenTest, RenameMovesTheHighlightAndCloseHidesThePanelUntilA
     EXPECT_EQ(Rows().lines.front(), "1 Ada 70");
 }
 
-TEST_F(LeaderboardScreenTest, RenameCyclesThroughTheNamesAndAnUnknownNameStartsAtTheFirst) {
+// The rename field, driven by keys as a player types: what Enter keeps, what Esc and CANCEL
+// leave alone, and the limits of a name.
+TEST_F(LeaderboardScreenTest, TheRenameFieldKeepsWithEnterAndCancelsWithEscOrCancel) {
     Build();
     service->SetPlayerName("Zed");
-    std::vector<std::string> seen;
-    for (int i = 0; i < 3; ++i) {
-        parts.screen->Rename();
-        seen.push_back(service->PlayerName());
+    Press("leaderboard");
+    StepFrames(engine, 1);
+    const auto field = [this] { return engine.Find("Field")->GetComponent<Text>()->text(); };
+    const auto renameOpen = [this] { return engine.Find("RenamePanel")->activeSelf(); };
+
+    struct Step {
+        const char* what;
+        std::vector<int> keys;     // pressed in one frame after the field opened
+        std::string typed;         // typed after them, in one more frame
+        bool enter;                // Enter at the end (else Esc)
+        std::string expectedName;  // the service's name afterwards
+    };
+    const Step steps[] = {
+        {"the first key typed replaces the name, Enter keeps", {}, "Zeda", true, "Zeda"},
+        {"Backspace clears it, then typed and cancelled", {KeyCode::Backspace}, "Bo", false, "Zeda"},
+        {"cleared to nothing keeps the old name", {KeyCode::Backspace}, "", true, "Zeda"},
+        {"Backspace after typing takes one back", {}, "Zedx", true, "Zedx"},
+        {"spaces at the ends are trimmed", std::vector<int>(8, KeyCode::Backspace), "  Cleo ", true, "Cleo"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Press("rename");
+        ASSERT_TRUE(renameOpen());
+        EXPECT_EQ(field(), service->PlayerName() + "_");
+        engine.input().BeginFrame();
+        for (int k : step.keys) engine.input().PressKey(k);
+        engine.Frame(1.0 / 60.0);
+        if (!step.typed.empty()) TypeText(engine, step.typed);
+        if (step.expectedName == "Zedx") {
+            TypeText(engine, "q");
+            PressKeys(engine, {KeyCode::Backspace});
+            EXPECT_EQ(field(), "Zedx_");
+        }
+        PressKeys(engine, {step.enter ? KeyCode::Enter : KeyCode::Escape});
+        EXPECT_FALSE(renameOpen());
+        EXPECT_TRUE(parts.screen->IsOpen()) << "the leaderboard stays open under the field";
+        EXPECT_EQ(service->PlayerName(), step.expectedName);
+        EXPECT_EQ(engine.Find("Player")->GetComponent<Text>()->text(), "You: " + step.expectedName);
     }
-    parts.screen->names = {"Ada", "Bo"};
-    parts.screen->Rename();  // Bo is last: back to the first
-    seen.push_back(service->PlayerName());
-    EXPECT_EQ(seen, (std::vector<std::string>{"Player", "Ada", "Bo", "Ada"}));
+
+    // CANCEL drops what was typed; a name stops at its length limit.
+    Press("rename");
+    TypeText(engine, "Dex");
+    Press("rename cancel");
+    EXPECT_EQ(service->PlayerName(), "Cleo");
+    Press("rename");
+    TypeText(engine, std::string(40, 'x'));
+    Press("rename ok");
+    EXPECT_EQ(service->PlayerName(), std::string(RenamePanel::kMaxLength, 'x'));
+    EXPECT_FALSE(engine.State<AppControl>().quit) << "Esc in a panel never quits";
 }
 
 TEST_F(LeaderboardScreenTest, AnEmptyLeaderboardSaysSo) {

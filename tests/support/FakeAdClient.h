@@ -19,7 +19,10 @@ public:
         int shows = 0, hides = 0;
         bool visible = false;
         bool destroyed = false;
-        void LoadAd(const AdRequest& request) override { loads.push_back(request.TestDevices()); }
+        void LoadAd(const AdRequest& request) override {
+            std::vector<std::string>& devices = loads.emplace_back();
+            for (const PoolString& d : request.TestDevices()) devices.emplace_back(d.begin(), d.end());
+        }
         void Show() override {
             ++shows;
             visible = true;

@@ -4,7 +4,7 @@
 // taller than wide) and a cylinder of diameter 1 and height 2. Vertices carry a position, a
 // per-face normal (cubes shade flat) and texture coordinates: each cube face maps to one cell
 // of a 3 x 2 grid in the lower two thirds of a texture, the front (+z) face to the first cell.
-#include <epoxy/gl.h>
+#include "devices/gl/Gl.h"
 
 #include "platform/MeshRenderer.h"
 

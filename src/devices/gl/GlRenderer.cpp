@@ -385,12 +385,12 @@ bool GlRenderer::SoftwareRenderer() {
     return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") || std::strstr(r, "SWR"));
 }
 
-GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
+GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samples_(std::max(0, samples)) {
     for (int mode = 0; mode < kUiModes; ++mode)
         for (int edged = 0; edged < 2; ++edged) {
             UiProgram& ui = uiPrograms_[static_cast<std::size_t>(mode * 2 + edged)];
-            char preamble[64];
-            std::snprintf(preamble, sizeof preamble, "#version 330 core\n#define MODE %d\n#define EDGE %d\n", mode, edged);
+            char preamble[160];
+            std::snprintf(preamble, sizeof preamble, "%s#define MODE %d\n#define EDGE %d\n", gl::kGlslPrelude, mode, edged);
             ui.id = Link(kUiVertex, kUiFragment, preamble);
             auto U = [&ui](const char* name) { return glGetUniformLocation(ui.id, name); };
             ui.u = {U("uMvp"), U("uColor"), U("uSizePx"), U("uRadiusPx"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner")};
@@ -414,12 +414,12 @@ GlRenderer::GlRenderer(int samples) : samples_(std::max(0, samples)) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, i ? 3 : 1, i ? 3 : 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white9.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl::kClampTransparent);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl::kClampTransparent);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     meshes_ = std::make_unique<GlMeshes>();
-    text_ = std::make_unique<TextCache>();
+    text_ = std::make_unique<TextCache>(std::move(text));
     opaque_.reserve(256);
     transparent_.reserve(64);
     ui_.reserve(128);
@@ -711,11 +711,11 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
     LitProgram& p = litPrograms_[static_cast<std::size_t>(program)];
     if (!p.id) {
         const int look = program & (kPointsBit - 1);
-        char preamble[160];
+        char preamble[256];
         std::snprintf(preamble, sizeof preamble,
-                      "#version 330 core\n#define SURFACE %d\n#define FLAT %d\n#define BEVEL %d\n#define TEXTURED %d\n"
+                      "%s#define SURFACE %d\n#define FLAT %d\n#define BEVEL %d\n#define TEXTURED %d\n"
                       "#define POINTS %d\n",
-                      look / 8, (look >> 2) & 1, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
+                      gl::kGlslPrelude, look / 8, (look >> 2) & 1, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
         p.id = Link(kLitVertex, kLitFragment, preamble);
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
         p.u = {L("uModel"),      L("uViewProj"),   L("uNormalMat"),  L("uColor"),      L("uEmission"),

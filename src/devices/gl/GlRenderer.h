@@ -9,8 +9,6 @@
 // convention of the scenes: a camera looking along +x +z sees the next row toward the upper
 // left and the next column toward the upper right. A camera the scene left unrotated gets
 // the game's isometric angle; a scene without a camera shows only its UI.
-#include <epoxy/gl.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -21,6 +19,8 @@
 #include <glm/mat4x4.hpp>
 
 #include "devices/gl/CanvasViewport.h"
+#include "devices/gl/Gl.h"
+#include "devices/gl/TextRasterizer.h"
 #include "platform/Engine.h"
 
 class GlMeshes;
@@ -38,8 +38,9 @@ struct UiEdge {
 
 class GlRenderer : public FrameDrawer {
 public:
-    // Needs a current OpenGL 3.3 core context. `samples` is the multisampling wanted (0: off).
-    explicit GlRenderer(int samples = 0);
+    // Needs a current OpenGL 3.3 core (or ES 3.0) context. `samples` is the multisampling
+    // wanted (0: off); `text` rasterises the texts (none: the UI shows no text).
+    GlRenderer(int samples, std::unique_ptr<TextRasterizer> text);
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;

@@ -1,16 +1,15 @@
 #pragma once
-// Text rasterised by SDL2_ttf into GL textures, kept while the text's version and pixel size
-// stay the same (re-rasterising every frame costs a visible slice of the frame). Entries not
-// drawn for a while are freed.
-#include <epoxy/gl.h>
-
-#include <SDL2/SDL_ttf.h>
-
+// Text rasterised into GL textures, kept while the text's version and pixel size stay the
+// same (re-rasterising every frame costs a visible slice of the frame). Entries not drawn for
+// a while are freed. The glyphs come from the platform's rasterizer.
 #include <cstdint>
 #include <filesystem>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
+
+#include "devices/gl/Gl.h"
+#include "devices/gl/TextRasterizer.h"
 
 class TextCache {
 public:
@@ -25,15 +24,17 @@ public:
         std::int64_t lastUsed = 0;
     };
 
-    // The regular DejaVu face, unless $SHUNT_FONT names another; empty when none is found.
+    // The regular DejaVu face, unless $SHUNT_FONT (or $SHUNT_FONT_BOLD) names another; empty
+    // when none is found.
     static std::filesystem::path FontPath(bool bold);
 
-    TextCache();  // needs a current GL context; without a font, text is skipped (one warning)
+    // Needs a current GL context; without a rasterizer or a font, text is skipped.
+    explicit TextCache(std::unique_ptr<TextRasterizer> rasterizer);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
-    bool HasFont() const { return regular_ != nullptr; }
+    bool HasFont() const { return rasterizer_ && rasterizer_->HasFont(); }
     // The texture for this text; `align` 0 left, 1 centre, 2 right for lines of different
     // width. Null for empty text or no font. With `outline` pixels (single lines only; 0 for
     // none) the glyphs get a stroke of that width in `outlineColor` (0xRRGGBB), drawn into
@@ -45,8 +46,7 @@ public:
     std::size_t Size() const { return entries_.size(); }
 
 private:
-    TTF_Font* regular_ = nullptr;
-    TTF_Font* bold_ = nullptr;
+    std::unique_ptr<TextRasterizer> rasterizer_;
     std::vector<Entry> entries_;
-    std::string scratch_;
+    TextPicture picture_;  // reused: a new text costs no fresh buffer once it has grown
 };

@@ -35,11 +35,52 @@ std::optional<int> KeyCodeFor(std::string_view name) {
         {"right", KeyCode::Right},   {"enter", KeyCode::Enter},     {"escape", KeyCode::Escape},
         {"space", KeyCode::Space},   {"f11", KeyCode::F11},         {"f12", KeyCode::F12},
         {"kp1", KeyCode::Keypad1},   {"kp3", KeyCode::Keypad3},     {"kp7", KeyCode::Keypad7},
-        {"kp9", KeyCode::Keypad9},
+        {"kp9", KeyCode::Keypad9},   {"tab", KeyCode::Tab},         {"backtab", KeyCode::BackTab},
+        {"backspace", KeyCode::Backspace}, {"minus", KeyCode::Minus}, {"equals", KeyCode::Equals},
+        {"leftbracket", KeyCode::LeftBracket}, {"rightbracket", KeyCode::RightBracket},
     };
     for (const Named& k : kNamed)
         if (k.name == lower) return k.code;
     return std::nullopt;
+}
+
+std::optional<int> PadCodeFor(std::string_view name) {
+    struct Named {
+        std::string_view name;
+        int code;
+    };
+    static constexpr Named kNamed[] = {
+        {"a", KeyCode::PadA},         {"b", KeyCode::PadB},       {"x", KeyCode::PadX},
+        {"y", KeyCode::PadY},         {"start", KeyCode::PadStart}, {"back", KeyCode::PadBack},
+        {"up", KeyCode::PadUp},       {"down", KeyCode::PadDown}, {"left", KeyCode::PadLeft},
+        {"right", KeyCode::PadRight},
+    };
+    for (const Named& k : kNamed)
+        if (k.name == name) return k.code;
+    return std::nullopt;
+}
+
+// The code points of UTF-8 text; a broken sequence is skipped a byte at a time.
+std::vector<int> CodePoints(std::string_view text) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+            ++i;
+            continue;
+        }
+        int code = length == 1 ? b : b & (0x7F >> length);
+        bool ok = true;
+        for (int k = 1; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            ok = ok && (c >> 6) == 0x2;
+            code = (code << 6) | (c & 0x3F);
+        }
+        if (ok) out.push_back(code);
+        i += ok ? static_cast<std::size_t>(length) : 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -97,6 +138,18 @@ void ScriptedInput::Run(Engine& engine, const InputCommand& command) {
         }
         case InputCommand::Kind::Quit:
             quit_ = true;
+            break;
+        case InputCommand::Kind::Pad:
+            if (std::optional<int> code = PadCodeFor(command.key)) engine.input().PressKey(*code);
+            break;
+        case InputCommand::Kind::Stick:
+            if (std::optional<int> flick = stick_.Move(command.from)) engine.input().PressKey(*flick);
+            break;
+        case InputCommand::Kind::Type:
+            for (int code : CodePoints(command.target)) engine.input().PressKey(KeyCode::kTyped + code);
+            break;
+        case InputCommand::Kind::FocusLost:
+            engine.input().PressKey(KeyCode::FocusLost);
             break;
         case InputCommand::Kind::Drag:
         case InputCommand::Kind::Tap:

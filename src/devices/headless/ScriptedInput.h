@@ -16,6 +16,7 @@
 
 #include "platform/InputScript.h"
 #include "platform/InputState.h"
+#include "platform/StickFlick.h"
 #include "platform/Types.h"
 
 class Engine;
@@ -45,4 +46,5 @@ private:
     bool pointerBusy_ = false;
     std::size_t pointerCommand_ = 0;
     double pointerStart_ = 0.0;
+    StickFlick stick_;  // where `pad stick` left the stick
 };

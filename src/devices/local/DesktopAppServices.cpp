@@ -69,7 +69,7 @@ std::string RefusalReason(std::string_view url) {
 
 }  // namespace
 
-int ReachabilityFromInterfaces(const std::vector<InterfaceInfo>& interfaces) {
+int ReachabilityFromInterfaces(std::span<const InterfaceInfo> interfaces) {
     int best = 0;
     for (const InterfaceInfo& i : interfaces) {
         if (!i.up || i.loopback || !i.hasAddress) continue;
@@ -79,8 +79,8 @@ int ReachabilityFromInterfaces(const std::vector<InterfaceInfo>& interfaces) {
     return best;
 }
 
-std::vector<InterfaceInfo> ListNetworkInterfaces() {
-    std::vector<InterfaceInfo> out;
+PoolVector<InterfaceInfo> ListNetworkInterfaces() {
+    PoolVector<InterfaceInfo> out;
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return out;
     // getifaddrs gives one entry per address (and one for the link itself): fold by name.

@@ -2,6 +2,7 @@
 // App services on a Linux desktop: reachability from the network interfaces, links through
 // xdg-open, a fixed application identifier.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/AppServices.h"
+#include "platform/PoolAllocator.h"
 
 // One network interface as getifaddrs reports it, folded over its addresses.
 struct InterfaceInfo {
@@ -21,9 +23,9 @@ struct InterfaceInfo {
 // 2 when a usable interface is not mobile broadband, 1 when only mobile broadband ones
 // (names starting "ww" or "ppp") are usable, 0 when none is. Usable: up, not loopback,
 // with an address.
-int ReachabilityFromInterfaces(const std::vector<InterfaceInfo>& interfaces);
+int ReachabilityFromInterfaces(std::span<const InterfaceInfo> interfaces);
 // This machine's interfaces, in the order getifaddrs lists them; empty when it fails.
-std::vector<InterfaceInfo> ListNetworkInterfaces();
+PoolVector<InterfaceInfo> ListNetworkInterfaces();
 
 class DesktopAppServices : public AppServices {
 public:

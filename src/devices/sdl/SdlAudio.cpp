@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "devices/sdl/SoundSynth.h"
+#include "devices/sound/SoundSynth.h"
 #include "platform/Log.h"
 
 namespace {
@@ -185,7 +185,13 @@ void SdlAudio::Release(int sourceId) {
 
 void SdlAudio::SetMuted(bool muted) {
     muted_ = muted;
-    if (open_) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+    if (open_) Mix_MasterVolume(Muted() ? 0 : MIX_MAX_VOLUME);
+}
+
+void SdlAudio::SetMix(float sound, float music, bool muted) {
+    gameMuted_ = muted;
+    SetVolumes(sound, music);
+    if (open_) Mix_MasterVolume(Muted() ? 0 : MIX_MAX_VOLUME);
 }
 
 void SdlAudio::SetVolumes(float sound, float music) {

@@ -31,8 +31,11 @@ public:
 
     // False when there is no sound device and everything is silent.
     bool HasDevice() const { return open_; }
+    // The shell's mute (--mute, a game re-simulated unseen), over the player's own.
     void SetMuted(bool muted);
-    bool Muted() const { return muted_; }
+    bool Muted() const { return muted_ || gameMuted_; }
+    // The player's mix, from the game's settings.
+    void SetMix(float sound, float music, bool muted) override;
     // 0 to 1 each; music is what plays clips of kind Music.
     void SetVolumes(float sound, float music);
     // The shell's pause: holds every sounding source and lets go of exactly those again,
@@ -68,6 +71,7 @@ private:
 
     bool open_ = false;
     bool muted_ = false;
+    bool gameMuted_ = false;
     float soundVolume_ = 1.0f, musicVolume_ = 1.0f;
     int channels_ = 0;
     std::vector<std::unique_ptr<Clip>> clips_;

@@ -28,8 +28,67 @@ std::optional<int> SdlInput::KeyFor(SDL_Keycode key) {
         case SDLK_SPACE: return KeyCode::Space;
         case SDLK_F11: return KeyCode::F11;
         case SDLK_F12: return KeyCode::F12;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return KeyCode::Minus;
+        case SDLK_EQUALS:
+        case SDLK_PLUS:
+        case SDLK_KP_PLUS: return KeyCode::Equals;
+        case SDLK_LEFTBRACKET: return KeyCode::LeftBracket;
+        case SDLK_RIGHTBRACKET: return KeyCode::RightBracket;
         default: return std::nullopt;
     }
+}
+
+std::optional<int> SdlInput::PadKeyFor(std::uint8_t button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return KeyCode::PadA;
+        case SDL_CONTROLLER_BUTTON_B: return KeyCode::PadB;
+        case SDL_CONTROLLER_BUTTON_X: return KeyCode::PadX;
+        case SDL_CONTROLLER_BUTTON_Y: return KeyCode::PadY;
+        case SDL_CONTROLLER_BUTTON_START: return KeyCode::PadStart;
+        case SDL_CONTROLLER_BUTTON_BACK: return KeyCode::PadBack;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyCode::PadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return KeyCode::PadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return KeyCode::PadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return KeyCode::PadRight;
+        default: return std::nullopt;
+    }
+}
+
+SdlInput::~SdlInput() { CloseGamepads(); }
+
+void SdlInput::CloseGamepads() {
+    for (Pad& p : pads_)
+        if (p.controller) SDL_GameControllerClose(p.controller);
+    pads_.clear();
+}
+
+SdlInput::Pad* SdlInput::FindPad(SDL_JoystickID id) {
+    for (Pad& p : pads_)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+void SdlInput::PadButton(const SDL_ControllerButtonEvent& e, bool down, InputState& input) {
+    Pad* pad = FindPad(e.which);
+    if (down)
+        if (std::optional<int> code = PadKeyFor(e.button)) input.PressKey(*code);
+    if (pad == nullptr) return;
+    int bit = 0;
+    switch (e.button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: bit = 1; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: bit = 2; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: bit = 4; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: bit = 8; break;
+        default: return;
+    }
+    pad->dpad = down ? (pad->dpad | bit) : (pad->dpad & ~bit);
+    // Two D-pad directions held together are a diagonal, read like the stick.
+    const Vector2 at{(pad->dpad & 8 ? 1.0f : 0.0f) - (pad->dpad & 4 ? 1.0f : 0.0f),
+                     (pad->dpad & 1 ? 1.0f : 0.0f) - (pad->dpad & 2 ? 1.0f : 0.0f)};
+    if (std::optional<int> flick = pad->dpadFlick.Move(at)) input.PressKey(*flick);
 }
 
 Vector2 SdlInput::MousePixels(int x, int y) const {
@@ -113,13 +172,73 @@ SdlInput::Action SdlInput::Handle(const SDL_Event& e, InputState& input) {
             }
             return Action::None;
         }
+        case SDL_CONTROLLERDEVICEADDED: {
+            if (!SDL_IsGameController(e.cdevice.which)) return Action::None;
+            SDL_GameController* controller = SDL_GameControllerOpen(e.cdevice.which);
+            if (controller == nullptr) return Action::None;
+            const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+            if (FindPad(id) != nullptr) {
+                SDL_GameControllerClose(controller);  // reported twice: at start and as added
+                return Action::None;
+            }
+            Pad pad;
+            pad.id = id;
+            pad.controller = controller;
+            pads_.push_back(pad);
+            return Action::None;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (Pad& p : pads_)
+                if (p.id == e.cdevice.which && p.controller) SDL_GameControllerClose(p.controller);
+            std::erase_if(pads_, [&e](const Pad& p) { return p.id == e.cdevice.which; });
+            return Action::None;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            PadButton(e.cbutton, e.type == SDL_CONTROLLERBUTTONDOWN, input);
+            return Action::None;
+        case SDL_CONTROLLERAXISMOTION: {
+            Pad* pad = FindPad(e.caxis.which);
+            if (pad == nullptr) return Action::None;
+            // SDL's axes run -32768 to 32767, y down.
+            const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                pad->stick.x = v;
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                pad->stick.y = -v;
+            else
+                return Action::None;
+            if (std::optional<int> flick = pad->stickFlick.Move(pad->stick)) input.PressKey(*flick);
+            return Action::None;
+        }
+        case SDL_TEXTINPUT: {
+            if (!textWanted_) return Action::None;
+            // UTF-8 in, code points out.
+            const auto* p = reinterpret_cast<const unsigned char*>(e.text.text);
+            while (*p) {
+                int length = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 0;
+                if (length == 0) {
+                    ++p;
+                    continue;
+                }
+                int code = length == 1 ? *p : *p & (0x7F >> length);
+                int k = 1;
+                for (; k < length && (p[k] >> 6) == 0x2; ++k) code = (code << 6) | (p[k] & 0x3F);
+                if (k == length) input.PressKey(KeyCode::kTyped + code);
+                p += k;
+            }
+            return Action::None;
+        }
         case SDL_KEYDOWN: {
             const SDL_Keycode key = e.key.keysym.sym;
             const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
             if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))
                 return e.key.repeat ? Action::None : Action::ToggleFullscreen;
-            if (e.key.repeat) return Action::None;  // a held key is one swipe, not a stream
-            if (std::optional<int> code = KeyFor(key)) input.PressKey(*code);
+            // A held key is one swipe, not a stream; Backspace repeats in a text field.
+            if (e.key.repeat && !(textWanted_ && key == SDLK_BACKSPACE)) return Action::None;
+            if (key == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT) != 0)
+                input.PressKey(KeyCode::BackTab);
+            else if (std::optional<int> code = KeyFor(key))
+                input.PressKey(*code);
             switch (key) {
                 case SDLK_F11: return Action::ToggleFullscreen;
                 case SDLK_F12: return Action::Screenshot;

@@ -4,6 +4,11 @@
 //
 // Touches arrive a second time from SDL as mouse events marked SDL_TOUCH_MOUSEID; those are
 // dropped here, or one swipe would count twice.
+//
+// Gamepads (SDL_GameController, plugged in at any time) become key codes like the keyboard:
+// A, B, X, Y, Start, Back and the D-pad as KeyCode::Pad..., and the left stick or the D-pad
+// pushed into a diagonal as one flick (StickFlick). Typed text comes in as KeyCode::kTyped
+// codes while the game wants text.
 #include <SDL2/SDL.h>
 
 #include <cstdint>
@@ -12,6 +17,7 @@
 
 #include "devices/gl/CanvasViewport.h"
 #include "platform/InputState.h"
+#include "platform/StickFlick.h"
 
 class SdlInput {
 public:
@@ -28,6 +34,17 @@ public:
 
     Action Handle(const SDL_Event& event, InputState& input);
 
+    // Typed characters are passed on only while a text field is open.
+    void SetTextWanted(bool wanted) { textWanted_ = wanted; }
+    // Gamepads plugged in before the window opened (SDL also reports them as added).
+    int OpenGamepads() const { return static_cast<int>(pads_.size()); }
+    // Closes every gamepad opened here (before SDL_Quit).
+    void CloseGamepads();
+    ~SdlInput();
+
+    // The engine's key code for a gamepad button; nothing for buttons the game has no use for.
+    static std::optional<int> PadKeyFor(std::uint8_t button);
+
     // The engine's key code for an SDL key; keypad 7, 9, 1 and 3 are the diagonal swipes and
     // read as W, D, A and S. Nothing for keys the game has no use for.
     static std::optional<int> KeyFor(SDL_Keycode key);
@@ -42,6 +59,18 @@ private:
     int windowW_ = 720, windowH_ = 1280;
     int drawableW_ = 720, drawableH_ = 1280;
     CanvasViewport viewport_ = CanvasViewport::Fit(720, 1280);
+    void PadButton(const SDL_ControllerButtonEvent& e, bool down, InputState& input);
     bool mouseHeld_ = false;
+    bool textWanted_ = false;
+    struct Pad {
+        SDL_JoystickID id = -1;
+        SDL_GameController* controller = nullptr;
+        Vector2 stick{};
+        int dpad = 0;  // held D-pad directions, one bit each: up, down, left, right
+        StickFlick stickFlick;
+        StickFlick dpadFlick;
+    };
+    Pad* FindPad(SDL_JoystickID id);
+    std::vector<Pad> pads_;
     std::vector<std::pair<SDL_FingerID, int>> fingers_;  // SDL's finger ids to small ones
 };

@@ -1,5 +1,6 @@
 // Draws tiny fixed scenes offscreen and reads the pixels back.
 #include "devices/gl/GlRenderer.h"
+#include "devices/sdl/TtfTextRasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         window_.reset();
         window_ = OpenTestWindow(width, height, &why_);
         if (!window_) return false;
-        renderer_ = std::make_unique<GlRenderer>(0);
+        renderer_ = std::make_unique<GlRenderer>(0, std::make_unique<TtfTextRasterizer>());
         width_ = width;
         height_ = height;
         return true;

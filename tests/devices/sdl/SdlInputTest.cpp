@@ -177,11 +177,15 @@ TEST(SdlInputKeys, ShellKeysAndRepeats) {
         {Key(SDLK_p), SdlInput::Action::TogglePause, KeyCode::P},
         {Key(SDLK_ESCAPE), SdlInput::Action::Back, KeyCode::Escape},
         {Key(SDLK_KP_9), SdlInput::Action::None, KeyCode::D},
-        {Key(SDLK_MINUS), SdlInput::Action::SoundDown, 0},
-        {Key(SDLK_KP_PLUS), SdlInput::Action::SoundUp, 0},
-        {Key(SDLK_EQUALS), SdlInput::Action::SoundUp, 0},
-        {Key(SDLK_LEFTBRACKET), SdlInput::Action::MusicDown, 0},
-        {Key(SDLK_RIGHTBRACKET), SdlInput::Action::MusicUp, 0},
+        // The volume keys reach the game, which keeps the mix.
+        {Key(SDLK_MINUS), SdlInput::Action::SoundDown, KeyCode::Minus},
+        {Key(SDLK_KP_PLUS), SdlInput::Action::SoundUp, KeyCode::Equals},
+        {Key(SDLK_EQUALS), SdlInput::Action::SoundUp, KeyCode::Equals},
+        {Key(SDLK_LEFTBRACKET), SdlInput::Action::MusicDown, KeyCode::LeftBracket},
+        {Key(SDLK_RIGHTBRACKET), SdlInput::Action::MusicUp, KeyCode::RightBracket},
+        {Key(SDLK_TAB), SdlInput::Action::None, KeyCode::Tab},
+        {Key(SDLK_TAB, KMOD_LSHIFT), SdlInput::Action::None, KeyCode::BackTab},
+        {Key(SDLK_BACKSPACE), SdlInput::Action::None, KeyCode::Backspace},
         {Key(SDLK_MINUS, KMOD_NONE, 1), SdlInput::Action::None, 0},  // held: one step, not a slide
         {Key(SDLK_w, KMOD_NONE, 1), SdlInput::Action::None, 0},  // a held key is one swipe
     };
@@ -197,3 +201,101 @@ TEST(SdlInputKeys, ShellKeysAndRepeats) {
         }
     }
 }
+
+namespace {
+// A gamepad as SDL reports it, through a virtual one plugged in during the test: it is opened
+// when it arrives, its buttons become the pad's key codes, and the left stick (or the D-pad)
+// pushed into a corner and held there is exactly one flick.
+class SdlInputGamepadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << SDL_GetError();
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                    SDL_CONTROLLER_BUTTON_MAX, 0);
+        if (index < 0) GTEST_SKIP() << SDL_GetError();
+        index_ = index;
+        joystick_ = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+        Pump();
+    }
+    void TearDown() override {
+        input_.CloseGamepads();
+        if (joystick_) SDL_JoystickClose(joystick_);
+        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    // The events since the last pump, into a fresh frame's input; the keys the game sees.
+    std::vector<int> Pump() {
+        state_.BeginFrame();
+        SDL_JoystickUpdate();
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) input_.Handle(e, state_);
+        return state_.KeysDown();
+    }
+    void Stick(float x, float y) {
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(x * 32767.0f));
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(-y * 32767.0f));
+    }
+    void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
+
+    SdlInput input_;
+    InputState state_;
+    SDL_Joystick* joystick_ = nullptr;
+    int index_ = -1;
+};
+
+TEST_F(SdlInputGamepadTest, APluggedInPadPressesButtonsAndFlicksOncePerPush) {
+    EXPECT_EQ(input_.OpenGamepads(), 1);
+    Button(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_EQ(Pump(), std::vector<int>{KeyCode::PadA});
+    Button(SDL_CONTROLLER_BUTTON_A, false);
+    Button(SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_EQ(Pump(), std::vector<int>{KeyCode::PadStart});
+    Button(SDL_CONTROLLER_BUTTON_START, false);
+    Pump();
+
+    std::vector<int> flicks;
+    const auto collect = [&] {
+        for (int k : Pump()) flicks.push_back(k);
+    };
+    Stick(-0.8f, 0.8f);  // up-left, held over several frames
+    for (int i = 0; i < 5; ++i) collect();
+    Stick(-0.9f, 0.7f);
+    collect();
+    Stick(0.0f, 0.0f);
+    collect();
+    Stick(0.8f, -0.8f);  // down-right
+    collect();
+    Stick(0.0f, 0.0f);
+    collect();
+    EXPECT_EQ(flicks, (std::vector<int>{KeyCode::PadTopLeft, KeyCode::PadBottomRight}));
+
+    // The D-pad: up then right held together is the up-right corner (after the two presses).
+    Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    EXPECT_EQ(Pump(), std::vector<int>{KeyCode::PadUp});
+    Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    EXPECT_EQ(Pump(), (std::vector<int>{KeyCode::PadRight, KeyCode::PadTopRight}));
+    Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    Pump();
+
+    SDL_JoystickDetachVirtual(index_);
+    index_ = -1;
+    Pump();
+    EXPECT_EQ(input_.OpenGamepads(), 0) << "unplugged, it is closed";
+}
+
+TEST(SdlInputText, TypedTextComesInAsCodePointsOnlyWhileWanted) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, "A\xC3\xA9\xE2\x82\xAC", sizeof e.text.text);  // A, é, €
+    SdlInput input;
+    InputState state;
+    input.Handle(e, state);
+    EXPECT_TRUE(state.KeysDown().empty()) << "no text field open";
+    input.SetTextWanted(true);
+    input.Handle(e, state);
+    EXPECT_EQ(state.KeysDown(), (std::vector<int>{KeyCode::kTyped + 'A', KeyCode::kTyped + 0xE9, KeyCode::kTyped + 0x20AC}));
+}
+}  // namespace

@@ -21,11 +21,16 @@
 #include "app/RunSetup.h"
 #include "devices/headless/RecordingAudio.h"
 #include "devices/gl/GlRenderer.h"
+#include "devices/sdl/TtfTextRasterizer.h"
 #include "devices/sdl/Screenshot.h"
 #include "devices/sdl/SdlTestEnv.h"
 #include "devices/sdl/SdlWindow.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
+#include "platform/SettingsStore.h"
+#include "screens/LastScore.h"
+#include "services/SaveGame.h"
+#include "screens/Panel.h"
 #include "scenes/GameScenes.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/PlaySceneData.h"
@@ -42,7 +47,7 @@ constexpr int kChannelTolerance = 24;
 constexpr double kMaxDifferingShare = 0.004;
 constexpr double kStep = 1.0 / 60.0;
 
-enum class Screen { Menu, Leaderboard, Play, Continue, Paused, GameOver };
+enum class Screen { Menu, Leaderboard, Play, Continue, Paused, GameOver, Help, Settings, Rename, MenuAfterGame };
 
 struct Case {
     const char* name;
@@ -74,10 +79,28 @@ public:
     }
 
     void Reach(Screen screen) {
-        if (screen == Screen::Menu || screen == Screen::Leaderboard) {
+        if (screen == Screen::MenuAfterGame) {
+            // A game that just beat the best of 1000, as its end left things.
+            LastScore::Record(engine_, 4321, 1000);
+            SaveGame::SetBestScore(engine_, 4321);
+        }
+        if (screen == Screen::Menu || screen == Screen::Leaderboard || screen == Screen::Help ||
+            screen == Screen::Settings || screen == Screen::Rename || screen == Screen::MenuAfterGame) {
+            // The help opens by itself on a first start only.
+            if (screen != Screen::Help) engine_.settings().SetInt("help_seen", 1);
             engine_.LoadSceneNow(std::string(MainMenuScene::kPath));
             Frames(90);
-            if (screen == Screen::Leaderboard) {
+            if (screen == Screen::MenuAfterGame) {
+                // The keyboard's focus ring, moved from PLAY to RATE.
+                engine_.input().BeginFrame();
+                engine_.input().PressKey(KeyCode::Tab);
+                engine_.Frame(kStep);
+            }
+            if (screen == Screen::Settings) {
+                Click("settings");
+                Frames(2);
+            }
+            if (screen == Screen::Leaderboard || screen == Screen::Rename) {
                 // The first press signs in; the leaderboard opens on the press after it.
                 for (int i = 0; i < 3 && !LeaderboardOpen(); ++i) {
                     Click("leaderboard");
@@ -85,6 +108,10 @@ public:
                 }
                 ASSERT_TRUE(LeaderboardOpen());
                 Frames(30);
+            }
+            if (screen == Screen::Rename) {
+                Click("rename");
+                Frames(2);
             }
             return;
         }
@@ -105,7 +132,7 @@ public:
         } else if (screen == Screen::Paused) {
             GameObject* overlay = engine_.Find(PlaySceneData::kPausedOverlay);
             ASSERT_NE(overlay, nullptr);
-            overlay->SetActive(true);
+            overlay->GetComponent<Panel>()->Open();
             Frames(1);
         }
     }
@@ -139,7 +166,7 @@ protected:
         const auto window = OpenTestWindow(width, height, why);
         if (!window) return p;
         {
-            GlRenderer renderer(0);
+            GlRenderer renderer(0, std::make_unique<TtfTextRasterizer>());
             int dw = 0, dh = 0;
             window->DrawableSize(dw, dh);
             renderer.SetDrawableSize(dw, dh);
@@ -192,6 +219,9 @@ TEST_P(UiGoldenTest, MatchesTheStoredPicture) {
 INSTANTIATE_TEST_SUITE_P(Screens, UiGoldenTest,
                          ::testing::Values(Case{"menu", Screen::Menu}, Case{"leaderboard", Screen::Leaderboard},
                                            Case{"play", Screen::Play}, Case{"continue", Screen::Continue},
-                                           Case{"paused", Screen::Paused}, Case{"gameover", Screen::GameOver}),
+                                           Case{"paused", Screen::Paused}, Case{"gameover", Screen::GameOver},
+                                           Case{"help", Screen::Help}, Case{"settings", Screen::Settings},
+                                           Case{"rename", Screen::Rename},
+                                           Case{"menuaftergame", Screen::MenuAfterGame}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 }  // namespace

@@ -1,4 +1,4 @@
-#include "devices/sdl/SoundSynth.h"
+#include "devices/sound/SoundSynth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,21 @@
+#pragma once
+// The one GL the renderer is written against: desktop OpenGL 3.3 core through libepoxy, or
+// OpenGL ES 3.0 (WebGL 2) in the browser. The shaders are written once; only this prelude and
+// a sampling mode differ between the two.
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
+#include <epoxy/gl.h>
+#endif
+
+namespace gl {
+#ifdef __EMSCRIPTEN__
+inline constexpr const char* kGlslPrelude = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+// ES 3.0 has no border colour: text pictures carry a transparent margin and clamp to it.
+inline constexpr GLint kClampTransparent = GL_CLAMP_TO_EDGE;
+#else
+inline constexpr const char* kGlslPrelude = "#version 330 core\n";
+// Transparent past the edges (the default border colour is transparent black).
+inline constexpr GLint kClampTransparent = GL_CLAMP_TO_BORDER;
+#endif
+}  // namespace gl

@@ -1,0 +1,81 @@
+#include "devices/sdl/TtfTextRasterizer.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "devices/gl/TextCache.h"
+#include "platform/Log.h"
+
+namespace {
+bool g_ttfStarted = false;
+}
+
+TtfTextRasterizer::TtfTextRasterizer() {
+    if (!g_ttfStarted) {
+        if (TTF_Init() != 0) {
+            Log::Warning(std::string("text disabled: ") + TTF_GetError());
+            return;
+        }
+        g_ttfStarted = true;
+    }
+    const std::filesystem::path regular = TextCache::FontPath(false);
+    if (!regular.empty()) regular_ = TTF_OpenFont(regular.c_str(), 32);
+    if (!regular_) {
+        Log::Warning("text disabled: no font at " +
+                     (regular.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf (install fonts-dejavu-core)")
+                                      : regular.string()));
+        return;
+    }
+    const std::filesystem::path bold = TextCache::FontPath(true);
+    if (!bold.empty()) bold_ = TTF_OpenFont(bold.c_str(), 32);
+    scratch_.reserve(256);
+}
+
+TtfTextRasterizer::~TtfTextRasterizer() {
+    if (bold_) TTF_CloseFont(bold_);
+    if (regular_) TTF_CloseFont(regular_);
+}
+
+bool TtfTextRasterizer::Rasterize(std::string_view text, int pixelSize, bool bold, int align, int outline,
+                                  std::uint32_t outlineColor, TextPicture& out) {
+    if (!regular_) return false;
+    TTF_Font* font = bold && bold_ ? bold_ : regular_;
+    TTF_SetFontSize(font, pixelSize);
+    TTF_SetFontStyle(font, bold && !bold_ ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+    TTF_SetFontWrappedAlign(font, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                  : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                               : TTF_WRAPPED_ALIGN_CENTER);
+    scratch_.assign(text);
+    SDL_Surface* raw = TTF_RenderUTF8_Blended_Wrapped(font, scratch_.c_str(), SDL_Color{255, 255, 255, 255}, 0);
+    if (!raw) return false;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    if (!rgba) return false;
+    if (outline > 0) {
+        // The stroke: the same line rendered with the font's outline, the glyphs over it.
+        TTF_SetFontOutline(font, outline);
+        const SDL_Color stroke{static_cast<Uint8>(outlineColor >> 16), static_cast<Uint8>(outlineColor >> 8),
+                               static_cast<Uint8>(outlineColor), 255};
+        SDL_Surface* wide = TTF_RenderUTF8_Blended(font, scratch_.c_str(), stroke);
+        TTF_SetFontOutline(font, 0);
+        SDL_Surface* back = wide ? SDL_ConvertSurfaceFormat(wide, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+        if (wide) SDL_FreeSurface(wide);
+        if (back) {
+            SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{outline, outline, rgba->w, rgba->h};
+            SDL_BlitSurface(rgba, nullptr, back, &at);
+            SDL_FreeSurface(rgba);
+            rgba = back;
+        }
+    }
+    out.width = rgba->w;
+    out.height = rgba->h;
+    const std::size_t row = static_cast<std::size_t>(rgba->w) * 4;
+    out.rgba.resize(row * static_cast<std::size_t>(rgba->h));
+    const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(out.rgba.data() + row * static_cast<std::size_t>(y), src + static_cast<std::size_t>(y) * rgba->pitch,
+                    row);
+    SDL_FreeSurface(rgba);
+    return true;
+}

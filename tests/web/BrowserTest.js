@@ -1,0 +1,206 @@
+// The browser build in headless Chromium: the page loads and draws the menu and a game, a real
+// touch swipe moves the piece, the best score survives a reload, and a fixed-step run plays
+// the same game as the native headless build.
+// Usage: node tests/web/BrowserTest.js BUILD_WEB_DIR NATIVE_SHUNT [SHOTS_DIR]
+'use strict';
+const assert = require('assert');
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {launch, sleep} = require('./Browser.js');
+const {serve} = require('../../web/serve.js');
+
+const [buildDir, nativeShunt, shotsDir] = process.argv.slice(2);
+if (!buildDir || !nativeShunt) {
+  console.error('usage: node tests/web/BrowserTest.js BUILD_WEB_DIR NATIVE_SHUNT [SHOTS_DIR]');
+  process.exit(2);
+}
+const shot = (name) => (shotsDir ? path.join(shotsDir, name) : null);
+// The page's own start-up is measured by the page; these only bound a hung one.
+const kReadyMs = 60000;
+
+// Distinct colours, and how much of a middle band differs from the top-left corner's colour.
+function look(image) {
+  const colours = new Set();
+  const {width, height, rgba} = image;
+  for (let i = 0; i < rgba.length; i += 4) colours.add(rgba.readUInt32BE(i));
+  const bg = rgba.readUInt32BE(0);
+  let differ = 0, total = 0;
+  for (let y = Math.floor(height * 0.4); y < Math.floor(height * 0.65); ++y)
+    for (let x = Math.floor(width * 0.1); x < Math.floor(width * 0.9); ++x) {
+      ++total;
+      if (rgba.readUInt32BE((y * width + x) * 4) !== bg) ++differ;
+    }
+  return {colours: colours.size, boardShare: differ / total};
+}
+
+function pageErrors(page) {
+  return page.console.filter((l) => l.type === 'error').map((l) => l.text).concat(page.exceptions);
+}
+
+async function waitForTrace(page, pred, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const hit = page.trace().find(pred);
+    if (hit) return hit;
+    if (page.exceptions.length) throw new Error(`${what}: the page threw: ${page.exceptions[0]}`);
+    if (Date.now() > end) throw new Error(`${what}: not in the trace within ${timeoutMs} ms`);
+    await sleep(100);
+  }
+}
+
+const tests = [];
+const test = (name, fn) => tests.push({name, fn});
+
+test('the menu draws at the phone\'s pixel ratio', async (page, url) => {
+  await page.load(url + '?nosw=1&trace=1&seed=3');
+  const ready = await page.waitFor('window.shuntReady', kReadyMs, 'first frame');
+  console.log(`  first frame ${ready.firstFrameMs.toFixed(0)} ms after the page began loading (${ready.renderer})`);
+  await waitForTrace(page, (e) => e.ev === 'scene' && e.path === 'Scenes/MainMenu', 5000, 'menu scene');
+  const size = await page.evaluate('[document.getElementById("canvas").width, document.getElementById("canvas").height]');
+  assert.deepStrictEqual(size, [720, 1280], 'a 360 x 640 page at ratio 2 draws 720 x 1280 pixels');
+  await sleep(1500);  // the board rises in
+  const l = look(await page.screenshot(shot('menu.png')));
+  console.log(`  menu: ${l.colours} colours, ${(100 * l.boardShare).toFixed(0)} % of the middle drawn`);
+  assert.ok(l.colours >= 40, `the menu shows ${l.colours} colours`);
+  assert.ok(l.boardShare > 0.3, 'the board fills the middle of the menu');
+  assert.deepStrictEqual(pageErrors(page), []);
+  const scroll = await page.evaluate('[document.scrollingElement.scrollHeight, window.innerHeight]');
+  assert.ok(scroll[0] <= scroll[1], 'nothing to scroll');
+});
+
+test('a game is played and drawn', async (page, url) => {
+  await page.load(url + '?nosw=1&trace=1&seed=3&autoplay=1');
+  await page.waitFor('window.shuntReady', kReadyMs, 'first frame');
+  // The menu's own demo moves the piece too: the game's moves come after the scene change.
+  await waitForTrace(page, (e) => e.ev === 'scene' && e.path === 'Scenes/Play', 30000, 'the play scene');
+  await waitForTrace(page, (e) => e.ev === 'countdown' && e.text === 'GO', 30000, 'the countdown');
+  const from = page.trace().length;
+  for (let i = 0; i < 100 && !page.trace().slice(from).some((e) => e.ev === 'move'); ++i) await sleep(100);
+  assert.ok(page.trace().slice(from).some((e) => e.ev === 'move'), 'the built-in player moved in the game');
+  await sleep(700);
+  const l = look(await page.screenshot(shot('game.png')));
+  console.log(`  game: ${l.colours} colours, ${(100 * l.boardShare).toFixed(0)} % of the middle drawn`);
+  assert.ok(l.colours >= 40, `the game shows ${l.colours} colours`);
+  assert.ok(l.boardShare > 0.3, 'the board fills the middle of the game');
+  assert.ok(page.trace().some((e) => e.ev === 'board'), 'the board was laid out');
+  assert.deepStrictEqual(pageErrors(page), []);
+});
+
+test('a touch swipe moves the piece', async (page, url) => {
+  await page.load(url + '?nosw=1&trace=1&seed=4&scene=Scenes%2FPlay');
+  await page.waitFor('window.shuntReady', kReadyMs, 'first frame');
+  await waitForTrace(page, (e) => e.ev === 'countdown' && e.text === 'GO', 30000, 'the countdown');
+  await sleep(300);
+  // Swipes from the middle, each diagonal in turn, until one moves the piece.
+  const [cx, cy, d] = [180, 380, 70];
+  const swipes = [[d, -d], [-d, -d], [d, d], [-d, d]];
+  let moved = null;
+  for (let round = 0; round < 3 && !moved; ++round)
+    for (const [dx, dy] of swipes) {
+      const before = page.trace().length;
+      await page.swipe(cx, cy, cx + dx, cy + dy);
+      await sleep(800);
+      const after = page.trace().slice(before);
+      const swipe = after.find((e) => e.ev === 'swipe');
+      if (swipe && swipe.result === 'moved') {
+        moved = {swipe, move: after.find((e) => e.ev === 'move')};
+        break;
+      }
+    }
+  assert.ok(moved, 'no swipe reached the board as a move: ' + JSON.stringify(page.trace().filter((e) => e.ev === 'swipe')));
+  assert.ok(moved.move && moved.move.from !== moved.move.to, 'the piece went somewhere: ' + JSON.stringify(moved.move));
+  console.log(`  swipe ${moved.swipe.dir}: the piece moved from cell ${moved.move.from} to ${moved.move.to}`);
+  await page.screenshot(shot('swiped.png'));
+  assert.deepStrictEqual(pageErrors(page), []);
+});
+
+function nativeTrace(args) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'shunt-native-'));
+  try {
+    const file = path.join(dir, 'trace.jsonl');
+    execFileSync(nativeShunt, ['--headless', ...args, '--data-dir', path.join(dir, 'data'), '--trace', file],
+                 {stdio: ['ignore', 'ignore', 'inherit']});
+    return fs.readFileSync(file, 'utf8').split('\n').filter((l) => l.length);
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}
+
+function assertSameTrace(web, other, what) {
+  const first = other.findIndex((line, i) => line !== web[i]);
+  if (first >= 0 || web.length !== other.length) {
+    const at = first >= 0 ? first : Math.min(web.length, other.length);
+    assert.fail(`the web run differs from ${what} at trace line ${at + 1} of ${other.length}:\n` +
+                `  ${what}: ${other[at]}\n  web: ${web[at]}`);
+  }
+}
+
+async function fixedRun(page, url, query) {
+  await page.load(url + '?nosw=1&trace=1&fast=1&' + query);
+  const done = await page.waitFor('window.shuntDone', 240000, 'the run\'s end');
+  return {done, lines: page.traceText()};
+}
+
+// The menu's demo plays the game's own code (swipes, moves, spawns, clears) on the fixed step.
+test('a fixed-step menu run writes the native headless trace', async (page, url) => {
+  const web = await fixedRun(page, url, 'seed=3&seconds=60');
+  const native = nativeTrace(['--seed', '3', '--seconds', '60']);
+  assertSameTrace(web.lines, native, 'native');
+  console.log(`  ${web.lines.length} trace lines, ${web.done.frames} frames: the same as native`);
+});
+
+// A whole game with the built-in player: the browser plays the native game frame for frame
+// (its clock, input and storage never leak into the game), and the best score it ends with
+// outlives a reload.
+const kSeed = 2, kSeconds = 60;
+test('a fixed-step game plays the native headless game; a reload keeps its best score', async (page, url) => {
+  const web = await fixedRun(page, url, `seed=${kSeed}&autoplay=1&reachability=2&seconds=${kSeconds}`);
+  const native = nativeTrace(['--autoplay', '--seed', String(kSeed), '--seconds', String(kSeconds), '--reachability', '2']);
+  assertSameTrace(web.lines, native, 'native');
+  console.log(`  ${web.lines.length} trace lines, ${web.done.frames} frames: the same as native`);
+  const over = page.trace().find((e) => e.ev === 'gameover');
+  assert.ok(over && over.best > 0, 'the run ended a game with a best score');
+  // Into IndexedDB: saved on a timer, when the page hides, and at the end of a run (begun
+  // before window.shuntDone is set): wait for that save to finish.
+  await page.waitFor('Module.shuntStorage.saves > 0 && !Module.shuntStorage.busy && !Module.shuntStorage.again',
+                     10000, 'the save at the end');
+
+  await page.load(url + '?nosw=1&trace=1');
+  await page.waitFor('window.shuntReady', kReadyMs, 'first frame after the reload');
+  const stored = JSON.parse(await page.evaluate('FS.readFile("/data/settings.json", {encoding: "utf8"})'));
+  assert.deepStrictEqual(Object.keys(stored).sort(), ['bestscore', 'player_name']);
+  assert.strictEqual(stored.bestscore, over.best, 'the best score after the reload');
+  await sleep(1500);
+  await page.screenshot(shot('menu-after-reload.png'));
+  console.log(`  best score ${over.best} kept across the reload`);
+  assert.deepStrictEqual(pageErrors(page), []);
+});
+
+(async () => {
+  if (shotsDir) fs.mkdirSync(shotsDir, {recursive: true});
+  const {server, url} = await serve(buildDir);
+  let failed = 0;
+  for (const t of tests) {
+    const {page, close} = await launch();
+    const started = Date.now();
+    try {
+      await t.fn(page, url);
+      console.log(`ok    ${t.name} (${Date.now() - started} ms)`);
+    } catch (e) {
+      ++failed;
+      console.log(`FAIL  ${t.name}: ${e.message}`);
+      const tail = page.console.filter((l) => !l.text.startsWith('{"f":')).slice(-10);
+      for (const l of tail) console.log(`      console ${l.type}: ${l.text}`);
+    } finally {
+      await close();
+    }
+  }
+  server.close();
+  console.log(failed ? `browser tests: ${failed} of ${tests.length} failed` : `browser tests: all ${tests.length} passed`);
+  process.exit(failed ? 1 : 0);
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
