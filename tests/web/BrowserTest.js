@@ -170,7 +170,8 @@ test('a fixed-step game plays the native headless game; a reload keeps its best 
   await page.load(url + '?nosw=1&trace=1');
   await page.waitFor('window.shuntReady', kReadyMs, 'first frame after the reload');
   const stored = JSON.parse(await page.evaluate('FS.readFile("/data/settings.json", {encoding: "utf8"})'));
-  assert.deepStrictEqual(Object.keys(stored).sort(), ['bestscore', 'player_name']);
+  // The first start showed how to play, once.
+  assert.deepStrictEqual(Object.keys(stored).sort(), ['bestscore', 'help_seen', 'player_name']);
   assert.strictEqual(stored.bestscore, over.best, 'the best score after the reload');
   await sleep(1500);
   await page.screenshot(shot('menu-after-reload.png'));
