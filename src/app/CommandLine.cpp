@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/online/LeaderboardUrl.h"
 #include "platform/Quote.h"
 
 #ifndef SHUNT_VERSION
@@ -77,6 +78,8 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
     app.add_flag("--mute", o.mute, "No sound");
     app.add_flag("--verbose", o.verbose, "Print info lines of the developer log too (they always go to the log file)");
     std::vector<std::string> shots;
+    app.add_option("--leaderboard-url", o.leaderboardUrl,
+                   "Post scores to the online leaderboard at this address (e.g. http://127.0.0.1:8080)");
     app.add_option("--screenshot", shots, "Save the frame drawn at game time T as a PNG (T:FILE, repeatable)");
     try {
         app.parse(argc, argv);
@@ -102,6 +105,13 @@ std::variant<RunOptions, CommandLineExit> ParseCommandLine(int argc, const char*
         if (!o.inputFile.empty() || o.autoplay || o.seedGiven || !o.scene.empty() || !o.recordFile.empty())
             return CommandLineExit{2, "shunt: --replay brings its own input, seed and scene: drop --input, --autoplay, "
                                       "--seed, --scene and --record\n"};
+    }
+    if (!o.leaderboardUrl.empty()) {
+        std::string why;
+        if (!LeaderboardUrl::Parse(o.leaderboardUrl, &why))
+            return Refuse("--leaderboard-url: " + Quote::Quoted(o.leaderboardUrl) + ": " + why);
+        if (!o.replayFile.empty())
+            return CommandLineExit{2, "shunt: --replay plays back without the network: drop --leaderboard-url\n"};
     }
     if (!window.empty()) {
         int w = 0, h = 0;

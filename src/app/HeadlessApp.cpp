@@ -11,6 +11,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/FrameLoop.h"
+#include "app/ReplayLibrary.h"
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
 #include "devices/headless/RecordingAudio.h"
@@ -18,6 +19,8 @@
 #include "devices/local/HouseAds.h"
 #include "devices/local/LocalGamesService.h"
 #include "devices/local/DesktopAppServices.h"
+#include "pieces/LevelManager.h"
+#include "pieces/ScoreCounter.h"
 #include "platform/AppControl.h"
 #include "screens/PausePanel.h"
 #include "platform/Engine.h"
@@ -77,11 +80,20 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     std::optional<ScriptedInput>& script = files.script;
     const EngineOptions engineOptions = MakeEngineOptions(options);
     if (resumed) RestoreDataFiles(resumed->header, engineOptions.dataDir);
+    // Posting online sends each score with the replay of its game: such runs are always
+    // recorded, into the data folder's replays/ unless --record names a file.
+    std::optional<ReplayLibrary> library;
+    std::string recordFile = options.recordFile;
+    if (!player && !resumed && recordFile.empty() &&
+        LeaderboardUrl::Parse(ConfiguredLeaderboardUrl(options, engineOptions.dataDir), nullptr)) {
+        library.emplace(engineOptions.dataDir / "replays");
+        recordFile = library->Begin(ReplayLibrary::NowUtc()).string();
+    }
     std::optional<ReplayRecorder> recorder;
     ReplayHeader header;
     if (resumed) {
         recorder.emplace();
-    } else if (!options.recordFile.empty()) {
+    } else if (!recordFile.empty()) {
         header = MakeReplayHeader(options, engineOptions);
         recorder.emplace();
     }
@@ -104,7 +116,7 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     HeadlessDevices devices;
     if (catchUp) {
         if (!CatchUp(engine, devices, services, *catchUp, *recorder, options.recordFile, *resumed, err)) return 1;
-    } else if (recorder && !OpenRecording(*recorder, header, engine, options.recordFile, err)) {
+    } else if (recorder && !OpenRecording(*recorder, header, engine, recordFile, err)) {
         return 2;
     }
 
@@ -150,6 +162,11 @@ int RunHeadless(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
     }
     files.trace.Close();  // what the teardown does is not part of the run
     if (recorder) recorder->Finish();
+    if (library && recorder) {
+        const ScoreCounter* score = engine.FindObjectOfType<ScoreCounter>();
+        library->Update(recordFile, score ? score->Value() : 0, LevelManager::CurrentLevelIndex(engine),
+                        engine.time().timePrecise());
+    }
     int exitCode = 0;
     if (player) {
         const double seconds = std::chrono::duration<double>(Clock::now() - runStart).count();

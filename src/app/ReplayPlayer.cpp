@@ -14,6 +14,7 @@ const char* KindName(ReplayEvent::Kind kind) {
         case ReplayEvent::Kind::GamesAnswer: return "games-service answer";
         case ReplayEvent::Kind::AdsDelivered: return "ad answer";
         case ReplayEvent::Kind::Pause: return "pause";
+        case ReplayEvent::Kind::GamesReady: return "network answer";
     }
     return "value";
 }
@@ -77,6 +78,16 @@ std::size_t ReplayPlayer::AdsDue(std::size_t /*due*/) {
         return n;
     }
     return 0;  // none were delivered after this frame in the recorded run
+}
+
+std::size_t ReplayPlayer::GamesReady(std::size_t /*ready*/) {
+    for (auto it = answers_.begin(); it != answers_.end(); ++it) {
+        if (it->kind != ReplayEvent::Kind::GamesReady) continue;
+        const auto n = static_cast<std::size_t>(it->value < 0 ? 0 : it->value);
+        answers_.erase(it);
+        return n;
+    }
+    return 0;  // no answer came in after this frame in the recorded run
 }
 
 void ReplayPlayer::Diverge(const std::string& why) {

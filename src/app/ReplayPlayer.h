@@ -35,6 +35,7 @@ public:
 
     bool GamesAnswer(bool success) override { return Answer(ReplayEvent::Kind::GamesAnswer, success ? 1 : 0) != 0; }
     std::size_t AdsDue(std::size_t due) override;
+    std::size_t GamesReady(std::size_t ready) override;
 
     // The first frame (1-based) where the game asked for something else than was recorded.
     std::optional<std::int64_t> DivergedAt() const { return diverged_; }

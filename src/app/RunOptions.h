@@ -37,6 +37,8 @@ struct RunOptions {
     bool fullscreen = false;
     bool mute = false;
     bool verbose = false;  // info lines of the log on the console too
+    // --leaderboard-url: the online leaderboard (checked); empty: the setting, else the local one.
+    std::string leaderboardUrl;
     struct Screenshot {
         double time = 0.0;  // game seconds
         std::string file;

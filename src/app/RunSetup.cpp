@@ -13,7 +13,10 @@
 #include "pieces/ScoreCounter.h"
 #include "platform/DurableFile.h"
 #include "platform/InputScript.h"
+#include "platform/JsonLimits.h"
 #include "platform/Log.h"
+#include "platform/Quote.h"
+#include "platform/SettingsStore.h"
 
 namespace {
 const char* LevelName(LogLevel level) {
@@ -72,12 +75,38 @@ std::string ReadIfThere(const std::filesystem::path& file) {
 }
 }  // namespace
 
+std::string ConfiguredLeaderboardUrl(const RunOptions& options, const std::filesystem::path& dataDir) {
+    if (!options.leaderboardUrl.empty()) return options.leaderboardUrl;
+    const std::optional<nlohmann::json> j = JsonLimits::Parse(ReadIfThere(dataDir / "settings.json"));
+    if (!j || !j->is_object()) return {};
+    const auto at = j->find(OnlineGamesService::kUrlKey);
+    return at != j->end() && at->is_string() ? at->get<std::string>() : std::string();
+}
+
+namespace {
+// A replay leaves the data folder and may be sent to the leaderboard: it never holds the
+// token. It does say which leaderboard the run posted to, so that playing it back takes the
+// online service's answers the way they were recorded.
+std::string SettingsForReplay(std::string bytes, const std::string& leaderboardUrl) {
+    std::optional<nlohmann::json> j = JsonLimits::Parse(bytes.empty() ? std::string("{}") : bytes);
+    if (!j || !j->is_object()) return bytes;  // the engine will keep it aside; played back the same
+    const bool secret = j->contains(OnlineGamesService::kTokenKey) || j->contains(OnlineGamesService::kPlayerIdKey);
+    const bool named = leaderboardUrl.empty() || j->value(OnlineGamesService::kUrlKey, std::string()) == leaderboardUrl;
+    if (!secret && named) return bytes;
+    j->erase(OnlineGamesService::kTokenKey);
+    j->erase(OnlineGamesService::kPlayerIdKey);
+    if (!leaderboardUrl.empty()) (*j)[OnlineGamesService::kUrlKey] = leaderboardUrl;
+    return j->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+}  // namespace
+
 ReplayHeader MakeReplayHeader(const RunOptions& options, const EngineOptions& engineOptions) {
     ReplayHeader header;
     header.gameVersion = SHUNT_VERSION;
     header.seed = options.seed;
     header.fps = options.fps;
-    header.settingsFile = ReadIfThere(engineOptions.dataDir / std::filesystem::path("settings.json"));
+    header.settingsFile = SettingsForReplay(ReadIfThere(engineOptions.dataDir / std::filesystem::path("settings.json")),
+                                            ConfiguredLeaderboardUrl(options, engineOptions.dataDir));
     header.leaderboardFile = ReadIfThere(engineOptions.dataDir / std::filesystem::path("leaderboard.json"));
     return header;
 }
@@ -139,6 +168,17 @@ std::optional<ReplayData> LoadResumable(const std::string& path, std::ostream& e
 void RestoreDataFiles(const ReplayHeader& header, const std::filesystem::path& dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
+    std::string settings = header.settingsFile;
+    if (const auto now = JsonLimits::Parse(ReadIfThere(dataDir / "settings.json")); now && now->is_object())
+        if (auto then = JsonLimits::Parse(settings.empty() ? std::string("{}") : settings); then && then->is_object()) {
+            bool kept = false;
+            for (const char* key : {OnlineGamesService::kTokenKey, OnlineGamesService::kPlayerIdKey})
+                if (now->contains(key)) {
+                    (*then)[key] = (*now)[key];
+                    kept = true;
+                }
+            if (kept) settings = then->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        }
     auto put = [&](const char* name, const std::string& bytes) {
         const std::filesystem::path file = dataDir / name;
         if (bytes.empty()) {
@@ -147,7 +187,7 @@ void RestoreDataFiles(const ReplayHeader& header, const std::filesystem::path& d
             Log::Warning("Resume: " + why);
         }
     };
-    put("settings.json", header.settingsFile);
+    put("settings.json", settings);
     put("leaderboard.json", header.leaderboardFile);
 }
 
@@ -203,12 +243,38 @@ RunLog::~RunLog() {
     Log::SetVerbose(false);
 }
 
-RunServices::RunServices(const RunOptions& options) { app_.OverrideReachability(options.reachability); }
+RunServices::RunServices(const RunOptions& options) : leaderboardUrl_(options.leaderboardUrl) {
+    app_.OverrideReachability(options.reachability);
+}
+
+void RunServices::SetPlayer(ReplayPlayer* player) {
+    tapped_.SetPlayer(player);
+    player_ = player;
+    if (online_) online_->SetReplaying(player != nullptr);
+}
 
 void RunServices::Attach(Engine& engine, AudioDevice& audio) {
     engine.SetAppServices(&tapped_);
     engine.SetAdClient(&ads_);
     engine.SetAudioDevice(&audio);
+    // A replay's folder holds the address it posted to: played back, it picks the same service.
+    const std::string url = leaderboardUrl_.empty()
+                                ? engine.settings().GetString(OnlineGamesService::kUrlKey, "")
+                                : leaderboardUrl_;
+    if (!url.empty()) {
+        std::string why;
+        if (std::optional<LeaderboardUrl> parsed = LeaderboardUrl::Parse(url, &why)) {
+            online_.emplace(engine.settings(), engine.DataDir(), *parsed, player_ != nullptr);
+            online_->SetReplaySource([this]() -> std::optional<std::string> {
+                if (!recorder_) return std::nullopt;
+                return recorder_->Snapshot();
+            });
+            engine.SetGamesService(&*online_);
+            return;
+        }
+        Log::Warning(std::string("Setting ") + OnlineGamesService::kUrlKey + " " + Quote::Quoted(url) + ": " + why +
+                     "; scores go to the local leaderboard");
+    }
     games_.emplace(engine.settings(), engine.DataDir());
     engine.SetGamesService(&*games_);
 }

@@ -14,6 +14,7 @@
 #include "devices/local/HouseAds.h"
 #include "devices/local/LocalGamesService.h"
 #include "devices/local/DesktopAppServices.h"
+#include "devices/online/OnlineGamesService.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Trace.h"
@@ -41,6 +42,10 @@ struct AppHooks;
 // asked for does not exist.
 bool OpenFirstScene(Engine& engine, const RunOptions& options, const AppHooks& hooks, std::ostream& err);
 
+// The online leaderboard's address as configured: --leaderboard-url, else the setting
+// leaderboard_url in the data folder; empty: the local leaderboard. Not checked here.
+std::string ConfiguredLeaderboardUrl(const RunOptions& options, const std::filesystem::path& dataDir);
+
 // --record: the replay's header, with the data folder's files as they are before the engine
 // opens them (call before making the engine).
 ReplayHeader MakeReplayHeader(const RunOptions& options, const EngineOptions& engineOptions);
@@ -55,7 +60,8 @@ std::optional<ReplayData> LoadReplay(const std::string& path, std::ostream& err)
 // after one line saying why there is nothing to resume.
 std::optional<ReplayData> LoadResumable(const std::string& path, std::ostream& err);
 // Puts back the data folder's files as the recorded run found them: the game re-simulated from
-// there writes again what it wrote.
+// there writes again what it wrote. The online leaderboard's token, which no replay holds,
+// stays as the folder has it.
 void RestoreDataFiles(const ReplayHeader& header, const std::filesystem::path& dataDir);
 // Re-simulates a cut-short game up to its last recorded frame with `player` as the engine's
 // outside (set before the first scene opened), then hands the outside to `recorder`, which goes
@@ -115,21 +121,33 @@ public:
 };
 
 // The desktop stand-ins for the phone's services: app services (with the reachability the
-// command line asked for), house ads and the local games service. Made before the engine,
-// so that they outlive it: the scene's sources and ads release them as the engine goes.
+// command line asked for), house ads and the games service: the online leaderboard when one
+// is configured, else the local one. Made before the engine, so that they outlive it: the
+// scene's sources and ads release them as the engine goes.
 class RunServices {
 public:
     explicit RunServices(const RunOptions& options);
     // Hooks the services and the audio device into the engine (the games service needs the
     // engine's settings store, so it is made here).
     void Attach(Engine& engine, AudioDevice& audio);
-    // Recording or replaying: the network's answers pass the replay (before Attach).
-    void SetRecorder(ReplayRecorder* recorder) { tapped_.SetRecorder(recorder); }
-    void SetPlayer(ReplayPlayer* player) { tapped_.SetPlayer(player); }
+    // Recording or replaying: the network's answers pass the replay (before Attach). While
+    // recording, a score posted online goes with the replay so far; played back, the online
+    // leaderboard sends nothing.
+    void SetRecorder(ReplayRecorder* recorder) {
+        tapped_.SetRecorder(recorder);
+        recorder_ = recorder;
+    }
+    void SetPlayer(ReplayPlayer* player);
+    // The online leaderboard when one is in use.
+    OnlineGamesService* Online() { return online_ ? &*online_ : nullptr; }
 
 private:
     DesktopAppServices app_;
     TappedAppServices tapped_{app_};
     HouseAds ads_;
+    std::string leaderboardUrl_;
+    ReplayRecorder* recorder_ = nullptr;
+    ReplayPlayer* player_ = nullptr;
     std::optional<LocalGamesService> games_;
+    std::optional<OnlineGamesService> online_;
 };

@@ -12,6 +12,7 @@ void GamesService::Complete(Completion done, bool success) {
 }
 
 void GamesService::DeliverDue(std::int64_t frame, OutsideTap* tap) {
+    TakeAnswers(frame, tap);
     lastDelivered_ = frame;
     if (pending_.empty()) return;
     // A completion may post again; what it queues waits for a later frame.

@@ -11,6 +11,9 @@ public:
     virtual void ClickedBetweenFrames(std::string_view /*button*/) {}
     // A games-service completion about to be delivered with `success`; returns what to deliver.
     virtual bool GamesAnswer(bool success) { return success; }
+    // A games service that waits on the network has `ready` answers in after this frame;
+    // returns how many of them (the oldest first) to take in.
+    virtual std::size_t GamesReady(std::size_t ready) { return ready; }
     // `due` ad notifications are due after this frame; returns how many to deliver.
     virtual std::size_t AdsDue(std::size_t due) { return due; }
 };

@@ -173,7 +173,7 @@ bool DecodeFrame(Cursor& c, ReplayFrame& frame, double& lastStep, std::int64_t& 
         for (std::uint64_t n = c.Count(kMaxItems); n > 0; --n) {
             ReplayEvent e;
             const std::uint8_t kind = c.Byte();
-            if (kind < 1 || kind > 6) return false;
+            if (kind < 1 || kind > 7) return false;
             e.kind = static_cast<ReplayEvent::Kind>(kind);
             if (e.kind == ReplayEvent::Kind::Click)
                 e.text = c.Text();

@@ -36,6 +36,7 @@ struct ReplayEvent {
         GamesAnswer = 4,   // a games-service completion: success 0/1
         AdsDelivered = 5,  // how many ad notifications were delivered after the frame; value
         Pause = 6,         // the window paused (1) or went on (0) before this frame
+        GamesReady = 7,    // how many network answers a games service took in after the frame; value
     };
     Kind kind = Kind::Click;
     std::int64_t value = 0;

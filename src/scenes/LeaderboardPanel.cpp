@@ -111,6 +111,11 @@ Parts Build(Engine& engine) {
     }
     screen.playerLabel = Ref<Text>(&Line(engine, "Player", "", Vector3(360.0f, 330.0f, 0.0f), Vector2(560.0f, 56.0f),
                                          40.0f, Text::Align::Center, card));
+    // Between the last row and the player's name: the rank and the scores being checked.
+    Text& status = Line(engine, "Status", "", Vector3(360.0f, 376.0f, 0.0f), Vector2(560.0f, 32.0f), 28.0f,
+                        Text::Align::Center, card);
+    status.color = Color{0.75f, 0.8f, 0.95f, 1.0f};
+    screen.statusLine = Ref<Text>(&status);
 
     GameObject& rename = RoundButton(engine, "rename", "RENAME", Vector3(225.0f, 240.0f, 0.0f),
                                      Color{0.3f, 0.75f, 0.45f, 1.0f}, Vector2(250.0f, 100.0f), kButtonOrder, &card);

@@ -38,11 +38,14 @@ bool LeaderboardScreen::IsOpen() const {
 }
 
 void LeaderboardScreen::Update() {
-    const bool requested = engine().games().LeaderboardRequested();
+    GamesService& games = engine().games();
+    const bool requested = games.LeaderboardRequested();
     if (requested && !IsOpen())
         Open();
     else if (!requested && IsOpen())
         Hide();
+    else if (IsOpen() && games.LeaderboardRevision() != shownRevision_)
+        Refresh();  // the board, the rank or a check came in
 }
 
 void LeaderboardScreen::Open() {
@@ -72,7 +75,7 @@ std::size_t LeaderboardScreen::Refresh() {
         const Row& row = rows[i];
         const LeaderboardEntry* entry = i < top.size() ? &top[i] : nullptr;
         const Color color = entry && entry->own ? ownColor : otherColor;
-        const std::string rank = entry ? std::to_string(i + 1) : "";
+        const std::string rank = entry ? std::to_string(entry->rank > 0 ? entry->rank : static_cast<std::int64_t>(i + 1)) : "";
         std::string name = entry ? entry->name : "";
         if (!entry && i == 0 && top.empty()) name = "No scores yet";
         const std::string score = entry ? std::to_string(entry->score) : "";
@@ -90,5 +93,18 @@ std::size_t LeaderboardScreen::Refresh() {
         }
     }
     if (Text* t = playerLabel.Get()) t->SetText("You: " + games.PlayerName());
+    if (Text* t = statusLine.Get()) t->SetText(StatusText(games));
+    shownRevision_ = games.LeaderboardRevision();
     return top.size();
+}
+
+std::string LeaderboardScreen::StatusText(const GamesService& games) {
+    std::string text;
+    if (const std::optional<LeaderboardEntry> own = games.OwnEntry(); own && own->rank > 0)
+        text = "Your rank: " + std::to_string(own->rank) + " (" + std::to_string(own->score) + ")";
+    if (const std::size_t pending = games.PendingScores(); pending > 0) {
+        if (!text.empty()) text += "  \xC2\xB7  ";
+        text += std::to_string(pending) + (pending == 1 ? " score" : " scores") + " pending";
+    }
+    return text;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The leaderboard drawn by the game, for games services that leave showing it to the game:
 // when the service asks for it, a panel lists the best ten (rank, name, score) with the
-// player's own entries highlighted, until the close button (or Esc). RENAME opens a field to
-// type another name in, so people sharing a computer can tell their scores apart.
+// player's own entries highlighted, until the close button (or Esc). A shared (online)
+// leaderboard also shows the player's own rank and the scores the server is still checking,
+// and the panel redraws while open as the service's answers come in. RENAME opens a field
+// to type another name in, so people sharing a computer can tell their scores apart.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "platform/Handle.h"
 #include "platform/Types.h"
 
+class GamesService;
 class Panel;
 class RenamePanel;
 class Text;
@@ -34,6 +38,8 @@ public:
     Ref<GameObject> panel;
     std::vector<Row> rows;
     Ref<Text> playerLabel;
+    // The player's rank on a shared leaderboard and the scores still being checked.
+    Ref<Text> statusLine;
     Color ownColor{1.0f, 0.82f, 0.3f, 1.0f};
     Color otherColor = Color::White();
     Ref<RenamePanel> renamePanel;
@@ -54,4 +60,8 @@ private:
     Panel* PanelOf() const;
     // Fills the rows; returns how many entries are listed.
     std::size_t Refresh();
+    // What the status line says for the service's answers (empty for a local leaderboard).
+    static std::string StatusText(const GamesService& games);
+
+    std::uint64_t shownRevision_ = 0;
 };

@@ -68,7 +68,8 @@ TEST(CommandLineTest, EchoedInputIsQuotedAndCut) {
           {"--seed", "1\n[shunt] [error] forged"}, {"--no-such-flag\nforged"},
           // Found by the fuzzer: control bytes print four characters each.
           {"-ae" + std::string(300, '\x11'), "-\n:" + std::string(300, '\x1a')},
-          {"--window", std::string(1000, '\x01')}}) {
+          {"--window", std::string(1000, '\x01')}, {"--leaderboard-url", "http://" + huge + "/a b"},
+          {"--leaderboard-url", "http://a b\n[shunt] [error] forged"}}) {
         const std::string out = Refusal(args);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
@@ -97,3 +98,21 @@ TEST(CommandLineTest, VerboseIsOffUnlessAskedFor) {
 }
 
 }  // namespace
+
+TEST(CommandLineTest, TheOnlineLeaderboardAddressIsCheckedAndNeverReachedByAReplay) {
+    const RefusedCase refused[] = {
+        {{"--leaderboard-url", "ftp://example.org"}, "not an http:// or https:// address"},
+        {{"--leaderboard-url", "http://host:99999"}, "port"},
+        {{"--leaderboard-url", "127.0.0.1:8080"}, "'127.0.0.1:8080'"},
+        {{"--leaderboard-url", "http://127.0.0.1:8080", "--replay", "game.rpl"}, "without the network"},
+    };
+    for (const RefusedCase& c : refused) {
+        const std::string out = Refusal(c.args);
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_NE(out.find("--leaderboard-url"), std::string::npos) << out;
+    }
+    const auto parsed = Parse({"--headless", "--leaderboard-url", "http://127.0.0.1:8080/shunt"});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed));
+    EXPECT_EQ(std::get<RunOptions>(parsed).leaderboardUrl, "http://127.0.0.1:8080/shunt");
+    EXPECT_EQ(std::get<RunOptions>(Parse({"--headless"})).leaderboardUrl, "") << "the local leaderboard by default";
+}
