@@ -12,6 +12,13 @@ class Engine;
 
 class ReplayRecorder : public OutsideTap {
 public:
+    // Room for a busy frame up front: recording then never grows a list mid-game.
+    ReplayRecorder() {
+        frame_.events.reserve(16);
+        frame_.input.keys.reserve(16);
+        frame_.input.touches.reserve(10);
+        frame_.input.samples.reserve(64);
+    }
     bool Open(const std::string& path, const ReplayHeader& header, std::string* why) {
         path_ = path;
         return writer_.Open(path, header, why);

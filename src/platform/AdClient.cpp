@@ -25,8 +25,10 @@ void AdClient::DeliverDue(std::int64_t frame, double realtime, OutsideTap* tap) 
     if (dueCount == 0 && want == 0) return;
     // A notification may post again; what it queues waits for a later frame. Due ones go in
     // the order they were posted.
-    std::vector<Pending> due;
-    std::vector<Pending> later;
+    std::vector<Pending>& due = due_;
+    std::vector<Pending>& later = later_;
+    due.clear();
+    later.clear();
     for (auto& p : pending_) (isDue(p) ? due : later).push_back(std::move(p));
     if (tap) {
         while (due.size() > want) {
@@ -42,6 +44,11 @@ void AdClient::DeliverDue(std::int64_t frame, double realtime, OutsideTap* tap) 
             }
         }
     }
-    pending_ = std::move(later);
-    for (auto& p : due) p.notify();
+    pending_.swap(later);
+    // Out of the sorting room before the calls: a notification that posts lands in pending_.
+    std::vector<Pending> calls;
+    calls.swap(due);
+    for (auto& p : calls) p.notify();
+    calls.clear();
+    due.swap(calls);  // the room goes back for the next frame
 }

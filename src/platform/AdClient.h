@@ -48,5 +48,7 @@ private:
         std::function<void()> notify;
     };
     std::vector<Pending> pending_;
+    // Sorting room for DeliverDue, kept from frame to frame (a handful of entries at most).
+    std::vector<Pending> due_, later_;
     std::int64_t lastDelivered_ = 0;
 };

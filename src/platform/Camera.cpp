@@ -4,10 +4,10 @@
 
 Camera* Camera::main(Engine& engine) {
     Camera* firstActive = nullptr;
-    for (Component* c : engine.Components()) {
-        if (!c || !c->isActiveAndEnabled()) continue;
-        auto* camera = dynamic_cast<Camera*>(c);
-        if (!camera) continue;
+    const auto& cameras = engine.Registered<Camera>();
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        auto* camera = static_cast<Camera*>(cameras[i].typed);
+        if (!camera->isActiveAndEnabled()) continue;
         if (camera->gameObject().CompareTag("MainCamera")) return camera;
         if (!firstActive) firstActive = camera;
     }

@@ -3,6 +3,7 @@
 // Awake when it is created (or when its object first becomes active), Start before its
 // first frame, Update every frame while active, OnTriggerEnter on new trigger contacts,
 // OnDestroy when its object leaves the scene.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,11 @@ public:
     // Active in the scene: its object and all the object's parents are active.
     bool isActiveAndEnabled() const;
     bool HasStarted() const { return started_; }
+    // Its object has left the scene (the component is freed at the end of the frame).
+    bool IsDestroyed() const { return destroyed_; }
+    // Grows with every component attached to the engine: sorts components of different
+    // types into the order they were made.
+    std::uint64_t CreationIndex() const { return creationIndex_; }
 
     // Every concrete component returns a copy of itself: `return std::make_unique<T>(*this);`.
     virtual std::unique_ptr<Component> Clone() const = 0;
@@ -84,12 +90,14 @@ protected:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class ComponentRegistry;
     void Keep(Subscription subscription);
     void EndBindings() { subscriptions_.clear(); }
     GameObject* owner_ = nullptr;
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    std::uint64_t creationIndex_ = 0;
     PoolVector<std::pair<std::string, std::function<Routine(Component&)>>> namedRoutines_;
     PoolVector<Subscription> subscriptions_;  // never copied: a copy listens to nothing
 };

@@ -91,7 +91,9 @@ void Engine::Register(GameObject& object, std::unique_ptr<GameObject> owned) {
 }
 
 void Engine::OnAttached(Component& component) {
+    component.creationIndex_ = ++attached_;
     components_.push_back(&component);
+    registry_.Added(component);
     if (buildingScene_) {
         pendingAwake_.push_back(&component);
     } else if (component.gameObject().activeInHierarchy()) {
@@ -394,6 +396,7 @@ void Engine::EndOfFrame() {
 }
 
 void Engine::FreeDetached() {
+    if (!detached_.empty()) registry_.Compact();  // before the destroyed components go
     detached_.clear();
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/InputState.h"
 #include "platform/Random.h"
@@ -98,19 +99,25 @@ public:
 
     // Active components of a type, in creation order.
     template <class T>
-    T* FindObjectOfType() const {
-        for (Component* c : components_)
-            if (c && !c->destroyed_ && c->gameObject().activeInHierarchy())
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+    T* FindObjectOfType() {
+        for (const ComponentRegistry::Member& m : Registered<T>())
+            if (!m.component->destroyed_ && m.component->gameObject().activeInHierarchy()) return static_cast<T*>(m.typed);
         return nullptr;
     }
     template <class T>
-    std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> FindObjectsOfType() {
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (c && !c->destroyed_ && c->gameObject().activeInHierarchy())
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (const ComponentRegistry::Member& m : Registered<T>())
+            if (!m.component->destroyed_ && m.component->gameObject().activeInHierarchy())
+                out.push_back(static_cast<T*>(m.typed));
         return out;
+    }
+    // Every component of a type (or derived from it) in creation order, active or not,
+    // including those destroyed this frame (isActiveAndEnabled is false for them). Walk it by
+    // index: a component attached meanwhile joins the end.
+    template <class T>
+    const PoolVector<ComponentRegistry::Member>& Registered() {
+        return registry_.Of<T>(components_);
     }
     // The first live object with that name (active or not), in creation order.
     GameObject* Find(std::string_view name) const;
@@ -217,6 +224,8 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once detached
     std::vector<Component*> components_;               // creation order; null once detached
+    ComponentRegistry registry_;                        // the same, by type
+    std::uint64_t attached_ = 0;                        // components attached so far
     std::vector<std::unique_ptr<GameObject>> detached_; // freed at the end of the frame
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> pendingAwake_;

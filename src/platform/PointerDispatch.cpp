@@ -64,14 +64,17 @@ void PointerDispatch::Dispatch(Engine& engine) {
 void PointerDispatch::CollectTargets(Engine& engine) {
     buttons_.clear();
     areas_.clear();
-    for (Component* c : engine.Components()) {
-        if (!c || !c->isActiveAndEnabled()) continue;
-        if (auto* button = dynamic_cast<Button*>(c)) {
-            // A button without a rect has nowhere to be pressed.
-            if (auto* rect = c->gameObject().GetComponent<UIRect>()) buttons_.push_back({button, rect});
-        } else if (auto* area = dynamic_cast<DragArea*>(c)) {
-            areas_.push_back({area, c->gameObject().GetComponent<UIRect>()});
-        }
+    const auto& buttons = engine.Registered<Button>();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        auto* button = static_cast<Button*>(buttons[i].typed);
+        if (!button->isActiveAndEnabled()) continue;
+        // A button without a rect has nowhere to be pressed.
+        if (auto* rect = button->gameObject().GetComponent<UIRect>()) buttons_.push_back({button, rect});
+    }
+    const auto& areas = engine.Registered<DragArea>();
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        auto* area = static_cast<DragArea*>(areas[i].typed);
+        if (area->isActiveAndEnabled()) areas_.push_back({area, area->gameObject().GetComponent<UIRect>()});
     }
 }
 

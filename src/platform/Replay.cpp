@@ -398,6 +398,9 @@ bool ReplayWriter::Open(const std::string& path, const ReplayHeader& header, std
         return false;
     }
     file_ = f;
+    // A second of frames fits in this room; a chunk then never grows the buffers mid-game.
+    pending_.reserve(8192);
+    chunk_.reserve(8192);
     const std::string head = HeaderBytes(header);
     std::fwrite(head.data(), 1, head.size(), file_);
     written_ = head.size();
@@ -420,6 +423,8 @@ bool ReplayWriter::Append(const std::string& path, const ReplayData& data, std::
         if (why) *why = "cannot go on with replay '" + path + "': " + (ec ? ec.message() : std::strerror(errno));
         return false;
     }
+    pending_.reserve(8192);
+    chunk_.reserve(8192);
     file_ = f;
     written_ = data.validBytes;
     coder_ = ReplayFrameCoder{};

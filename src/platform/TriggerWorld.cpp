@@ -24,10 +24,10 @@ void Deliver(const ObjectSlots& slots, GameObject& to, Collider& other, ObjectId
 
 void TriggerWorld::Step(Engine& engine) {
     colliders_.clear();
-    for (Component* c : engine.Components()) {
-        if (!c || !c->HasStarted()) continue;
-        auto* col = dynamic_cast<Collider*>(c);
-        if (col && col->enabled && col->isActiveAndEnabled()) colliders_.push_back(col);
+    const auto& all = engine.Registered<Collider>();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        auto* col = static_cast<Collider*>(all[i].typed);
+        if (col->HasStarted() && col->enabled && col->isActiveAndEnabled()) colliders_.push_back(col);
     }
     shapes_.clear();
     for (Collider* c : colliders_) shapes_.push_back(Overlap::ShapeOf(*c));

@@ -110,7 +110,9 @@ T& AddPickup(Engine& engine, const char* name, MeshRenderer::Mesh mesh, std::sha
     auto& collider = o.AddComponent<SphereCollider>();
     collider.isTrigger = true;
     collider.radius = 0.2f / scale;  // the same reach whatever size the pickup is drawn at
+    // Made with the scene, not on the first collect: a sound made mid-game costs a frame.
     o.AddComponent<AudioSource>().clip = Clip(sound, 0.3f);
+    o.GetComponent<AudioSource>()->clip->LoadAudioData(engine);
     T& pickup = o.AddComponent<T>();
     GameObject& fx = engine.CreateObject("Burst", &o);
     auto& ps = fx.AddComponent<ParticleSystem>();

@@ -91,6 +91,7 @@ void Build(Engine& engine) {
     GameObject& levelUpObject = Label(engine, "LevelUp", "LEVEL UP!", Vector3(360.0f, 960.0f, 0.0f), 96.0f);
     levelUpObject.GetComponent<Text>()->color = Color{1.0f, 0.85f, 0.3f, 1.0f};
     levelUpObject.AddComponent<AudioSource>().clip = std::make_shared<AudioClip>("levelup", 0.8f);
+    levelUpObject.GetComponent<AudioSource>()->clip->LoadAudioData(engine);  // heard mid-game
     levelUpObject.AddComponent<LevelUp>().score = Ref<Score>(&score);
 
     GameObject& countObject = Label(engine, "CountDown", "3", Vector3(360.0f, 760.0f, 0.0f), 200.0f);

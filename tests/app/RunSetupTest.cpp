@@ -58,7 +58,9 @@ TEST(RunSetupTest, AReplayNamesTheOnlineLeaderboardButNeverHoldsTheToken) {
         ASSERT_TRUE(j.is_object()) << header.settingsFile;
         EXPECT_FALSE(j.contains("leaderboard_player_id"));
         EXPECT_EQ(j.value("leaderboard_url", ""), c.url);
-        if (c.settings.find("bestscore") != std::string::npos) EXPECT_EQ(j.value("bestscore", 0), 57);
+        if (c.settings.find("bestscore") != std::string::npos) {
+            EXPECT_EQ(j.value("bestscore", 0), 57);
+        }
     }
 }
 

@@ -154,7 +154,9 @@ TEST_F(HudTest, TheDemonstrationsHandHidesWhenPlayIsPressed) {
     engine.Find("start")->GetComponent<Button>()->Click();
     for (int i = 0; i < 60 * 3 && engine.ActiveScene() == "Scenes/MainMenu"; ++i) {
         StepFrames(engine, 1);
-        if (engine.ActiveScene() == "Scenes/MainMenu") EXPECT_FALSE(seen()) << "frame " << i;
+        if (engine.ActiveScene() == "Scenes/MainMenu") {
+            EXPECT_FALSE(seen()) << "frame " << i;
+        }
     }
 }
 }  // namespace

@@ -225,6 +225,8 @@ test('a fixed-step game plays the native headless game; a reload keeps its best 
   const stored = JSON.parse(await page.evaluate('FS.readFile("/data/settings.json", {encoding: "utf8"})'));
   // Every key as the game spells it (an optimiser bug once wrote garbage keys).
   for (const key of Object.keys(stored)) assert.match(key, /^[a-z_]+$/, 'a settings key');
+  // The first start showed how to play, once.
+  assert.strictEqual(stored.help_seen, true, 'the help seen on the first start');
   assert.strictEqual(stored.bestscore, over.best, 'the best score after the reload');
   await sleep(1500);
   await page.screenshot(shot('menu-after-reload.png'));

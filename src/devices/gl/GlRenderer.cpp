@@ -492,8 +492,9 @@ void GlRenderer::WarmUp(Engine& engine) {
         return true;
     });
     std::uint32_t looks = 1u << kParticleLook;
-    for (Component* c : engine.Components())
-        if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
+    const auto& renderers = engine.Registered<MeshRenderer>();
+    for (std::size_t i = 0; i < renderers.size(); ++i)
+        if (auto* mr = static_cast<MeshRenderer*>(renderers[i].typed); !mr->IsDestroyed()) {
             looks |= 1u << LookOf(*mr, mr->DrawMaterial());
             // Paint and upload the scene's pictures now rather than on the frame that shows them.
             if (const Material* m = mr->DrawMaterial(); m && m->texture) TextureFor(m->texture);
@@ -632,34 +633,39 @@ void GlRenderer::DrawScene(Engine& engine) {
     opaque_.clear();
     transparent_.clear();
     shadows_.clear();
-    for (Component* c : engine.Components()) {
-        if (!c || !c->isActiveAndEnabled()) continue;
-        if (auto* light = dynamic_cast<Light*>(c)) {
-            if (!light->enabled) continue;
-            const glm::vec3 col = glm::vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
-            if (light->type == Light::Type::Directional) {
-                if (haveSun) continue;
-                haveSun = true;
-                lightDir = light->transform().rotation() * glm::vec3(0, 0, 1);
-                lightColor = col;
-            } else if (points < kLitPointLights) {
-                pointPos[points] = glm::vec4(light->transform().position(), std::max(0.01f, light->range));
-                pointColor[points] = col;
-                ++points;
-            }
-        } else if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
-            if (!mr->enabled) continue;
-            if (mr->shadowRadius > 0.0f) shadows_.push_back(mr);
-            const Material* m = mr->DrawMaterial();
-            const float depth = glm::dot(mr->transform().position() - v.position, viewDir_);
-            if (m && m->color.a < 0.999f) {
-                transparent_.push_back({mr, m, depth, false, 0.0f});
-            } else {
-                const Vector3 s = mr->transform().lossyScale();
-                const float lo = std::min({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-                const float hi = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-                opaque_.push_back({mr, m, depth, lo < 0.25f * hi, hi});
-            }
+    // Lights, then renderers, each in creation order, from the engine's lists by type.
+    const auto& lights = engine.Registered<Light>();
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        auto* light = static_cast<Light*>(lights[i].typed);
+        if (!light->isActiveAndEnabled()) continue;
+        if (!light->enabled) continue;
+        const glm::vec3 col = glm::vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
+        if (light->type == Light::Type::Directional) {
+            if (haveSun) continue;
+            haveSun = true;
+            lightDir = light->transform().rotation() * glm::vec3(0, 0, 1);
+            lightColor = col;
+        } else if (points < kLitPointLights) {
+            pointPos[points] = glm::vec4(light->transform().position(), std::max(0.01f, light->range));
+            pointColor[points] = col;
+            ++points;
+        }
+    }
+    const auto& renderers = engine.Registered<MeshRenderer>();
+    for (std::size_t i = 0; i < renderers.size(); ++i) {
+        auto* mr = static_cast<MeshRenderer*>(renderers[i].typed);
+        if (!mr->isActiveAndEnabled()) continue;
+        if (!mr->enabled) continue;
+        if (mr->shadowRadius > 0.0f) shadows_.push_back(mr);
+        const Material* m = mr->DrawMaterial();
+        const float depth = glm::dot(mr->transform().position() - v.position, viewDir_);
+        if (m && m->color.a < 0.999f) {
+            transparent_.push_back({mr, m, depth, false, 0.0f});
+        } else {
+            const Vector3 s = mr->transform().lossyScale();
+            const float lo = std::min({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+            const float hi = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+            opaque_.push_back({mr, m, depth, lo < 0.25f * hi, hi});
         }
     }
 
@@ -834,9 +840,10 @@ void GlRenderer::DrawParticles(Engine& engine) {
     glBindVertexArray(cube.vao);
     const LitUniforms& u = UseLit(kParticleLook | (points_ > 0 ? kPointsBit : 0));
     const double now = engine.time().timePrecise();
-    for (Component* c : engine.Components()) {
-        auto* ps = dynamic_cast<ParticleSystem*>(c);
-        if (!ps || !ps->IsPlaying()) continue;
+    const auto& systems = engine.Registered<ParticleSystem>();
+    for (std::size_t s = 0; s < systems.size(); ++s) {
+        auto* ps = static_cast<ParticleSystem*>(systems[s].typed);
+        if (ps->IsDestroyed() || !ps->IsPlaying()) continue;
         const float age = static_cast<float>(now - ps->PlayStartTime());
         if (age < 0.0f || age > ps->lifetime || ps->lifetime <= 0.0f) continue;
         const float life = age / ps->lifetime;
@@ -869,16 +876,18 @@ void GlRenderer::DrawParticles(Engine& engine) {
 
 void GlRenderer::DrawUi(Engine& engine) {
     ui_.clear();
-    std::uint32_t sequence = 0;
-    for (Component* c : engine.Components()) {
-        ++sequence;
-        if (!c || !c->isActiveAndEnabled()) continue;
-        const auto* image = dynamic_cast<const Image*>(c);
-        const auto* text = image ? nullptr : dynamic_cast<const Text*>(c);
-        if ((image && !image->enabled) || (text && !text->enabled) || (!image && !text)) continue;
+    // Images and texts from the engine's lists, put back into creation order within a layer.
+    const auto add = [&](Component* c, bool enabled, bool image) {
+        if (!enabled || !c->isActiveAndEnabled()) return;
         const UIRect* rect = PlacingRect(c->gameObject());
-        ui_.push_back({rect ? rect->order : 0, sequence, c});
-    }
+        ui_.push_back({rect ? rect->order : 0, c->CreationIndex(), c, image});
+    };
+    const auto& images = engine.Registered<Image>();
+    for (std::size_t i = 0; i < images.size(); ++i)
+        add(images[i].component, static_cast<const Image*>(images[i].typed)->enabled, true);
+    const auto& texts = engine.Registered<Text>();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        add(texts[i].component, static_cast<const Text*>(texts[i].typed)->enabled, false);
     std::sort(ui_.begin(), ui_.end(), [](const UiItem& a, const UiItem& b) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
@@ -889,7 +898,7 @@ void GlRenderer::DrawUi(Engine& engine) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(meshes_->UiQuad().vao);
     for (const UiItem& item : ui_) {
-        if (dynamic_cast<const Image*>(item.component))
+        if (item.image)
             DrawImage(*item.component);
         else
             DrawText(*item.component);

@@ -84,8 +84,9 @@ private:
     };
     struct UiItem {
         int order;
-        std::uint32_t sequence;
+        std::uint64_t sequence;  // creation order, among images and texts alike
         const Component* component;
+        bool image;  // else a text
     };
 
     void DrawScene(Engine& engine);

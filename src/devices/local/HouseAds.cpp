@@ -3,6 +3,7 @@
 #include "devices/local/HouseAdsCard.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
+#include "platform/PoolAllocator.h"
 #include "platform/Text.h"
 #include "platform/UIRect.h"
 
@@ -205,7 +206,8 @@ std::shared_ptr<BannerView> HouseAds::CreateBanner(std::string_view /*adUnitId*/
 }
 
 std::shared_ptr<InterstitialAd> HouseAds::CreateInterstitial(std::string_view /*adUnitId*/) {
-    return std::make_shared<Interstitial>(*this);
+    // A new one after every show, mid-game: from the pool.
+    return std::allocate_shared<Interstitial>(PoolAllocator<Interstitial>(), *this);
 }
 
 RewardBasedVideoAd& HouseAds::RewardBasedVideo() { return *video_; }
