@@ -39,8 +39,11 @@ LeaderboardClient::LeaderboardClient(LeaderboardUrl url, OnlineTiming timing)
     // one of the server's threads (and its shutdown) for nothing.
     http_->set_keep_alive(false);
     if (url_.https) {
+        // Always verified: the token goes in every post.
         std::error_code ec;
-        if (std::filesystem::exists("/etc/ssl/certs/ca-certificates.crt", ec))
+        if (!timing_.trustedCertificates.empty())
+            http_->set_ca_cert_path(timing_.trustedCertificates.c_str());
+        else if (std::filesystem::exists("/etc/ssl/certs/ca-certificates.crt", ec))
             http_->set_ca_cert_path("/etc/ssl/certs/ca-certificates.crt");
         http_->enable_server_certificate_verification(true);
     }
