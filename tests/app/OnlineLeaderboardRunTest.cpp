@@ -471,4 +471,14 @@ TEST(OnlineLeaderboardRunTest, OverHttpsTheServersCertificateIsCheckedBeforeAnyT
             }
         EXPECT_EQ(warnings, c.signsIn ? 0 : 1);
     }
+    // A certificate that does not check out is not tried again.
+    LeaderboardClient client(url, Quick());
+    client.Send(OnlineRequest{1, "GET", "/healthz", {}, {}});
+    std::vector<OnlineAnswer> answers;
+    for (int i = 0; i < 2000 && answers.empty(); ++i) {
+        answers = client.Take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].attempts, 1);
 }

@@ -136,6 +136,8 @@ OnlineAnswer LeaderboardClient::Perform(const OnlineRequest& request) {
             answer.status = 0;
             answer.body.clear();
             answer.error = ErrorText(result.error());
+            // A certificate that does not check out will not on the next try either.
+            if (result.error() == httplib::Error::SSLServerVerification) return answer;
         }
         if (!WorthRetrying(answer) || pause < 0.0) return answer;
         // Stopping: no more pauses, the queue behind this one still wants its turn.
