@@ -213,7 +213,7 @@ test('a fixed-step game plays the native headless game; a reload keeps its best 
   // Every key as the game spells it (an optimiser bug once wrote garbage keys).
   for (const key of Object.keys(stored)) assert.match(key, /^[a-z_]+$/, 'a settings key');
   // The first start showed how to play, once.
-  assert.strictEqual(stored.help_seen, true, 'the help seen on the first start');
+  assert.strictEqual(stored.help_seen, 1, 'the help seen on the first start');
   assert.strictEqual(stored.bestscore, over.best, 'the best score after the reload');
   await sleep(1500);
   await page.screenshot(shot('menu-after-reload.png'));
