@@ -110,6 +110,11 @@ void AutoPlayer::BeforeFrame(Engine& engine) {
         return;
     }
 
+    // A panel over the board (the game paused): nothing to press until it closes.
+    if (SwipeControl::held(engine)) {
+        pressed_ = false;
+        return;
+    }
     GameController* controller = engine.FindObjectOfType<GameController>();
     SwipeControl* swipe = engine.FindObjectOfType<SwipeControl>();
     MainCharacter* piece = controller ? controller->mainCharacter.Get() : nullptr;

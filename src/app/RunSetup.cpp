@@ -90,11 +90,13 @@ namespace {
 std::string SettingsForReplay(std::string bytes, const std::string& leaderboardUrl) {
     std::optional<nlohmann::json> j = JsonLimits::Parse(bytes.empty() ? std::string("{}") : bytes);
     if (!j || !j->is_object()) return bytes;  // the engine will keep it aside; played back the same
-    const bool secret = j->contains(OnlineGamesService::kTokenKey) || j->contains(OnlineGamesService::kPlayerIdKey);
+    const bool secret = j->contains(OnlineGamesService::kTokenKey) || j->contains(OnlineGamesService::kPlayerIdKey) ||
+                        j->contains(OnlineGamesService::kPendingKey);
     const bool named = leaderboardUrl.empty() || j->value(OnlineGamesService::kUrlKey, std::string()) == leaderboardUrl;
     if (!secret && named) return bytes;
     j->erase(OnlineGamesService::kTokenKey);
     j->erase(OnlineGamesService::kPlayerIdKey);
+    j->erase(OnlineGamesService::kPendingKey);
     if (!leaderboardUrl.empty()) (*j)[OnlineGamesService::kUrlKey] = leaderboardUrl;
     return j->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -172,7 +174,8 @@ void RestoreDataFiles(const ReplayHeader& header, const std::filesystem::path& d
     if (const auto now = JsonLimits::Parse(ReadIfThere(dataDir / "settings.json")); now && now->is_object())
         if (auto then = JsonLimits::Parse(settings.empty() ? std::string("{}") : settings); then && then->is_object()) {
             bool kept = false;
-            for (const char* key : {OnlineGamesService::kTokenKey, OnlineGamesService::kPlayerIdKey})
+            for (const char* key :
+                 {OnlineGamesService::kTokenKey, OnlineGamesService::kPlayerIdKey, OnlineGamesService::kPendingKey})
                 if (now->contains(key)) {
                     (*then)[key] = (*now)[key];
                     kept = true;

@@ -20,14 +20,13 @@
 #include "devices/web/WebCanvas.h"
 #include "devices/web/WebInput.h"
 #include "devices/web/WebStorage.h"
+#include "platform/AppControl.h"
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/Log.h"
 #include "platform/Replay.h"
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
-#include "scenes/MainMenuScene.h"
-#include "scenes/PlaySceneData.h"
 
 EM_JS(void, shunt_page_ready, (const char* renderer), {
     const ms = performance.now();
@@ -56,40 +55,26 @@ constexpr double kFastBudgetMs = 12.0;
 // The data folder goes to IndexedDB this often (milliseconds) and when the page is hidden.
 constexpr double kSaveEveryMs = 1000.0;
 
-// The page's devices as frame devices: queued browser events become the engine's input and
-// the page's own actions (pause when hidden, P and Esc, M for mute).
+// The page's devices as frame devices: queued browser events become the engine's input. P,
+// Esc and M are the game's (its pause panel, its mute) and reach it as keys; a hidden page
+// sleeps its sound and pauses a game as a window losing focus does.
 class PageDevices : public FrameDevices {
 public:
     PageDevices(WebInput& input, WebAudio& audio, GlRenderer& renderer) : input_(input), audio_(audio), renderer_(renderer) {}
 
     Poll PollInput(Engine& engine) override {
-        const bool onMenu = engine.ActiveScene() == MainMenuScene::kPath;
-        bool tapped = false;
-        for (WebInput::Action a : input_.Drain(paused_ ? ignored_ : engine.input())) {
+        input_.SetTextWanted(engine.State<AppControl>().wantsText);
+        for (WebInput::Action a : input_.Drain(engine.input())) {
             switch (a) {
-                case WebInput::Action::TogglePause:
-                    if (!onMenu) SetPaused(engine, !paused_);
-                    break;
-                case WebInput::Action::Back:
-                    if (!paused_ && engine.ads().IsShowingFullScreenAd()) break;
-                    if (!onMenu || paused_) SetPaused(engine, !paused_);
-                    break;
-                case WebInput::Action::ToggleMute:
-                    audio_.SetMuted(!audio_.Muted());
-                    engine.settings().SetInt("muted", audio_.Muted() ? 1 : 0);
-                    break;
                 case WebInput::Action::Hidden:
                     audio_.Suspend(true);
-                    if (!onMenu && !scripted_) SetPaused(engine, true);
+                    if (!scripted_) engine.input().PressKey(KeyCode::FocusLost);
                     break;
                 case WebInput::Action::Shown: audio_.Suspend(false); break;
-                case WebInput::Action::Tap: tapped = true; break;
-                case WebInput::Action::None: break;
+                default: break;
             }
         }
-        ignored_.BeginFrame();
-        if (paused_ && tapped) SetPaused(engine, false);
-        return paused_ ? Poll::Hold : Poll::Advance;
+        return Poll::Advance;
     }
 
     void Present(Engine& engine, double step, bool advanced) override {
@@ -104,18 +89,10 @@ public:
     void SetScripted(bool scripted) { scripted_ = scripted; }
 
 private:
-    void SetPaused(Engine& engine, bool on) {
-        if (on == paused_) return;
-        paused_ = on;
-        if (GameObject* overlay = engine.Find(PlaySceneData::kPausedOverlay)) overlay->SetActive(on);
-    }
-
     WebInput& input_;
     WebAudio& audio_;
     GlRenderer& renderer_;
-    bool paused_ = false;
     bool scripted_ = false;
-    InputState ignored_;  // what arrives while paused goes nowhere
 };
 
 // Everything one page holds, in the order it is torn down (never, in practice: the page goes).
@@ -236,7 +213,8 @@ void Begin(const WebOptions& options, const AppHooks& hooks, const std::string& 
     engine.SetGamesService(&*game->games);
     engine.SetTrace(&game->trace);
     engine.SetDrawer(game->renderer.get());
-    game->audio.SetMuted(run.mute || engine.settings().GetInt("muted", 0) != 0);
+    // The player's mute is the game's (settings); a run with mute on silences the page too.
+    game->audio.SetMuted(run.mute);
     Log::SetVerbose(run.verbose);
     // Log lines go into the trace, as on the desktop; the listener lives as long as the page.
     static std::optional<Log::ScopedListener> logToTrace;

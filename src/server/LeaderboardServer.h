@@ -26,7 +26,7 @@ struct ServerConfig {
     // The origin the page is served from (scheme://host:port); the only one CORS answers.
     // Empty: the listening address's.
     std::string publicOrigin;
-    int httpThreads = 64;
+    int httpThreads = 256;
     std::string tlsCert, tlsKey;
 };
 

@@ -78,13 +78,6 @@ nlohmann::json Settings(const fs::path& data) {
     return nlohmann::json::parse(ReadWholeFile(data / "settings.json"), nullptr, false);
 }
 
-// Every file under `folder`, whole, for looking for what must not be there.
-std::string EverythingIn(const fs::path& folder) {
-    std::string all;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) all += ReadWholeFile(entry.path());
-    return all;
-}
 }  // namespace
 
 TEST(OnlineLeaderboardRunTest, EveryGameIsPostedWithItsReplayAndRankedOnceVerified) {
@@ -301,6 +294,8 @@ TEST(OnlineLeaderboardRunTest, TheScreenShowsTheOnlineBoardOwnRankPendingScoresA
     ASSERT_TRUE(FramesUntil(engine, [&] { return answered >= 0; }));
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(pendingAtAnswer, 1u);
+    EXPECT_EQ(engine.settings().GetString(OnlineGamesService::kPendingKey, ""), "1:" + std::to_string(game.score))
+        << "a game that closes now asks after it in the next run";
     // The first question after it waits a moment, so the next frame still shows it pending.
     engine.Frame(1.0 / 60.0);
     EXPECT_EQ(ui.status->text(), "1 score pending");
@@ -313,6 +308,7 @@ TEST(OnlineLeaderboardRunTest, TheScreenShowsTheOnlineBoardOwnRankPendingScoresA
     EXPECT_EQ(ui.screen->rows[0].score->text(), std::to_string(game.score));
     EXPECT_EQ(ui.screen->rows[0].name->color, ui.screen->ownColor);
     EXPECT_EQ(ui.screen->rows[1].name->text(), "");
+    EXPECT_FALSE(engine.settings().HasKey(OnlineGamesService::kPendingKey));
 
     // A claim the replay does not make: taken, shown pending, then turned down with the reason.
     const int forged = game.score + 1000;

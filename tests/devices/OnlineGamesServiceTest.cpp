@@ -263,3 +263,18 @@ TEST(OnlineGamesServiceTest, AnswersComeBackAtTheirFramesFromAReplayAndNothingIs
     EXPECT_FALSE(listener.Contacted());
     Log::SetQuiet(false);
 }
+
+TEST(OnlineGamesServiceTest, ScoresStillBeingCheckedAreRememberedAcrossRuns) {
+    TempDir dir("online");
+    Log::SetQuiet(true);
+    Engine engine(EngineOptions{0, dir.path});
+    // Two of ours, and what a hand-edited file might hold besides.
+    engine.settings().SetString(OnlineGamesService::kPendingKey, "7:57,junk,:5,8:139,9:-1,10:");
+    {
+        OnlineGamesService replayed(engine.settings(), dir.path, Loopback(ClosedPort()), true, Quick());
+        EXPECT_EQ(replayed.PendingScores(), 2u);
+    }
+    EXPECT_EQ(engine.settings().GetString(OnlineGamesService::kPendingKey, ""), "7:57,junk,:5,8:139,9:-1,10:")
+        << "reading it changes nothing stored";
+    Log::SetQuiet(false);
+}

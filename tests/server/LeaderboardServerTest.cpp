@@ -315,7 +315,7 @@ TEST_P(LeaderboardServerTest, MigrationsRunOnceAndKeepWhatIsStored) {
 
 struct BadRequest {
     const char* what;
-    const char* body;
+    std::string body;
     int status;
 };
 
@@ -331,7 +331,7 @@ TEST_P(LeaderboardServerTest, BadBodiesAndNamesGetTheirStatusAndChangeNothing) {
         {"an empty name", "{\"name\":\"  \"}", 422},
         {"a long name", "{\"name\":\"abcdefghijklmnopqrstuvwxy\"}", 422},
         {"a control character", "{\"name\":\"a\\u0007b\"}", 422},
-        {"deep nesting", std::string(100, '[').c_str(), 400},
+        {"nesting deeper than 64", std::string(100, '[') + std::string(100, ']'), 400},
     };
     for (const BadRequest& c : players) {
         auto res = client.Post("/v1/players", c.body, "application/json");

@@ -82,7 +82,8 @@ bool PostgresCluster::Start(std::string* why) {
         *why = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb)";
         return false;
     }
-    std::string tmpl = (fs::temp_directory_path() / "shunt-pg-XXXXXX").string();
+    // As root, in /tmp itself: a TMPDIR under /root would be out of the postgres user's reach.
+    std::string tmpl = ((geteuid() == 0 ? fs::path("/tmp") : fs::temp_directory_path()) / "shunt-pg-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
         *why = "no temporary folder";
         return false;
@@ -113,7 +114,7 @@ bool PostgresCluster::Start(std::string* why) {
         port_ = FreePort();
         const std::string start = prefix + Quote(bin_ + "/pg_ctl") + " -D " + Quote(dir_ + "/data") + " -o " +
                                   Quote("-p " + std::to_string(port_) + " -k " + dir_ +
-                                        " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200") +
+                                        " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=50 -c shared_buffers=16MB") +
                                   " -l " + Quote(dir_ + "/log") + " -w -t 30 start > /dev/null 2>&1";
         started_ = std::system(start.c_str()) == 0;
     }

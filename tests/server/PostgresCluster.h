@@ -2,7 +2,8 @@
 // A private PostgreSQL cluster for one test process: initdb and pg_ctl in a temporary folder,
 // on a free loopback port, stopped and removed at the end. initdb refuses to run as root, so
 // as root the cluster belongs to the `postgres` user (made by Debian's package) and its
-// programs run through runuser. Fsync is off: these databases are thrown away.
+// programs run through runuser. Fsync is off and the memory small: these databases are
+// thrown away, and several test processes run a cluster each at once.
 #include <memory>
 #include <string>
 

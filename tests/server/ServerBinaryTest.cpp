@@ -102,9 +102,14 @@ TEST(ServerBinaryTest, ServesUntilSigtermAndLogsNoTokenNorReplay) {
     ASSERT_TRUE(post);
     ASSERT_EQ(post->status, 202);
     const std::string status = "/v1/submissions/" + std::to_string(JsonOf(post)["submission_id"].get<int>());
-    for (int i = 0; i < 1000 && JsonOf(client.Get(status.c_str()))["status"] == "pending"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(JsonOf(client.Get(status.c_str()))["status"], "accepted");
+    // Polled at the pace a client would: the per-address limit (10 a second) stays on here.
+    nlohmann::json verdict;
+    for (int i = 0; i < 600; ++i) {
+        verdict = JsonOf(client.Get(status.c_str()));
+        if (verdict.is_object() && verdict.value("status", "") != "pending") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(verdict["status"], "accepted") << verdict.dump();
     client.Patch("/v1/players/me", {{"Authorization", "Bearer wrong" + token}}, "{\"name\":\"x\"}", "application/json");
 
     ASSERT_EQ(kill(server.pid, SIGTERM), 0);

@@ -95,6 +95,13 @@ class Page {
     return decodePng(png);
   }
 
+  // A finger down and up at (x, y), page pixels.
+  async tap(x, y) {
+    await this.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y, id: 1, radiusX: 4, radiusY: 4, force: 1}]});
+    await sleep(60);
+    await this.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  }
+
   // A finger from (x0, y0) to (x1, y1) in page pixels, in `steps` moves over `ms`.
   async swipe(x0, y0, x1, y1, steps = 8, ms = 150) {
     const point = (x, y) => [{x, y, id: 1, radiusX: 4, radiusY: 4, force: 1}];

@@ -60,12 +60,21 @@ test('the menu draws at the phone\'s pixel ratio', async (page, url) => {
   await waitForTrace(page, (e) => e.ev === 'scene' && e.path === 'Scenes/MainMenu', 5000, 'menu scene');
   const size = await page.evaluate('[document.getElementById("canvas").width, document.getElementById("canvas").height]');
   assert.deepStrictEqual(size, [720, 1280], 'a 360 x 640 page at ratio 2 draws 720 x 1280 pixels');
+  // A first start shows how to play; a tap on CLOSE (canvas 360, 190 from the bottom) shuts it.
+  if (page.trace().some((e) => e.ev === 'panel' && e.name === 'help' && e.open)) {
+    await sleep(500);
+    await page.screenshot(shot('help.png'));
+    await page.tap(180, 545);
+    await waitForTrace(page, (e) => e.ev === 'panel' && e.name === 'help' && !e.open, 5000, 'the help closed by a tap');
+  }
   await sleep(1500);  // the board rises in
   const l = look(await page.screenshot(shot('menu.png')));
   console.log(`  menu: ${l.colours} colours, ${(100 * l.boardShare).toFixed(0)} % of the middle drawn`);
   assert.ok(l.colours >= 40, `the menu shows ${l.colours} colours`);
   assert.ok(l.boardShare > 0.3, 'the board fills the middle of the menu');
   assert.deepStrictEqual(pageErrors(page), []);
+  // The page's fonts are cut down: every character the menu and its panels write is in them.
+  assert.deepStrictEqual(page.console.filter((l) => l.text.includes('no glyph')).map((l) => l.text), []);
   const scroll = await page.evaluate('[document.scrollingElement.scrollHeight, window.innerHeight]');
   assert.ok(scroll[0] <= scroll[1], 'nothing to scroll');
 });
@@ -114,6 +123,37 @@ test('a touch swipe moves the piece', async (page, url) => {
   console.log(`  swipe ${moved.swipe.dir}: the piece moved from cell ${moved.move.from} to ${moved.move.to}`);
   await page.screenshot(shot('swiped.png'));
   assert.deepStrictEqual(pageErrors(page), []);
+});
+
+// Its own server, stopped once the game is kept: the reload can only come from the kept copy.
+test('once loaded it installs as an app and starts offline', async (page) => {
+  const own = await serve(buildDir);
+  let stopped = false;
+  try {
+    await page.load(own.url + '?trace=1&seed=3');
+    await page.waitFor('window.shuntReady', kReadyMs, 'first frame');
+    const manifest = await page.evaluate(
+        'fetch(document.querySelector("link[rel=manifest]").href).then((r) => r.json())');
+    assert.strictEqual(manifest.display, 'fullscreen');
+    assert.strictEqual(manifest.orientation, 'portrait');
+    assert.ok(manifest.icons.length > 0 && manifest.start_url, 'the manifest names an icon and a start');
+    await page.waitFor('navigator.serviceWorker.ready.then((r) => !!r.active)', 20000, 'the service worker');
+    await page.waitFor('caches.open("shunt-v1").then((c) => c.keys()).then((k) => k.length >= 7)', 20000,
+                       'the kept copy of the game');
+    own.server.closeAllConnections();
+    await new Promise((resolve) => own.server.close(resolve));
+    stopped = true;
+    // A file the kept copy lacks: with the server up it is a 404, now the fetch fails.
+    const probe = await page.evaluate('fetch("probe-" + Date.now() + ".txt").then(() => "reached", () => "gone")');
+    assert.strictEqual(probe, 'gone', 'the server is stopped');
+    await page.load(own.url + '?trace=1&seed=4');
+    const ready = await page.waitFor('window.shuntReady', kReadyMs, 'first frame with the server stopped');
+    await waitForTrace(page, (e) => e.ev === 'scene' && e.path === 'Scenes/MainMenu', 5000, 'the menu offline');
+    console.log(`  with the server stopped: first frame after ${ready.firstFrameMs.toFixed(0)} ms`);
+    assert.deepStrictEqual(page.exceptions, []);
+  } finally {
+    if (!stopped) own.server.close();
+  }
 });
 
 function nativeTrace(args) {
@@ -170,7 +210,10 @@ test('a fixed-step game plays the native headless game; a reload keeps its best 
   await page.load(url + '?nosw=1&trace=1');
   await page.waitFor('window.shuntReady', kReadyMs, 'first frame after the reload');
   const stored = JSON.parse(await page.evaluate('FS.readFile("/data/settings.json", {encoding: "utf8"})'));
-  assert.deepStrictEqual(Object.keys(stored).sort(), ['bestscore', 'player_name']);
+  // Every key as the game spells it (an optimiser bug once wrote garbage keys).
+  for (const key of Object.keys(stored)) assert.match(key, /^[a-z_]+$/, 'a settings key');
+  // The first start showed how to play, once.
+  assert.strictEqual(stored.help_seen, true, 'the help seen on the first start');
   assert.strictEqual(stored.bestscore, over.best, 'the best score after the reload');
   await sleep(1500);
   await page.screenshot(shot('menu-after-reload.png'));

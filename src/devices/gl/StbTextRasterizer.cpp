@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -80,6 +81,14 @@ StbTextRasterizer::StbTextRasterizer(std::filesystem::path regular, std::filesys
 
 StbTextRasterizer::~StbTextRasterizer() = default;
 
+void StbTextRasterizer::NoteMissing(std::uint32_t codePoint) {
+    if (std::find(missing_.begin(), missing_.end(), codePoint) != missing_.end()) return;
+    missing_.push_back(codePoint);
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+    Log::Warning(std::string("text: the font has no glyph for ") + name + " (drawn as a box)");
+}
+
 bool StbTextRasterizer::HasFont() const { return regular_ != nullptr; }
 
 bool StbTextRasterizer::Rasterize(std::string_view text, int pixelSize, bool bold, int align, int outline,
@@ -134,6 +143,7 @@ bool StbTextRasterizer::Rasterize(std::string_view text, int pixelSize, bool bol
         for (std::size_t i = l.begin; i < l.end;) {
             const std::uint32_t cp = NextCodePoint(text, i);
             const int glyph = stbtt_FindGlyphIndex(&font, static_cast<int>(cp));
+            if (glyph == 0 && cp >= 0x20) NoteMissing(cp);
             if (prev) x += static_cast<float>(stbtt_GetCodepointKernAdvance(&font, static_cast<int>(prev), static_cast<int>(cp))) * scale;
             int advance = 0, bearing = 0;
             stbtt_GetGlyphHMetrics(&font, glyph, &advance, &bearing);

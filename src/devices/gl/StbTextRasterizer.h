@@ -1,6 +1,7 @@
 #pragma once
 // Text through stb_truetype, for where SDL2_ttf is not (the browser): the same DejaVu faces,
 // lines laid out by the font's own advances and kerning, sized by the em like the desktop's.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ public:
 
 private:
     struct Face;
+    // One warning per character the font lacks (a subset font missing what a text needs).
+    void NoteMissing(std::uint32_t codePoint);
+    std::vector<std::uint32_t> missing_;
     std::unique_ptr<Face> regular_, bold_;
     std::vector<float> coverage_;  // one line's glyphs, reused
     std::vector<std::uint8_t> glyph_;

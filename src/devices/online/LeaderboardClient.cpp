@@ -54,7 +54,6 @@ void LeaderboardClient::Send(OnlineRequest request) {
         std::lock_guard lock(mutex_);
         if (stop_) return;
         inbox_.push_back(std::move(request));
-        ++inFlight_;
     }
     wake_.notify_all();
 }
@@ -63,18 +62,7 @@ std::vector<OnlineAnswer> LeaderboardClient::Take() {
     std::vector<OnlineAnswer> answers;
     std::lock_guard lock(mutex_);
     answers.swap(outbox_);
-    inFlight_ -= answers.size();
     return answers;
-}
-
-std::size_t LeaderboardClient::InFlight() const {
-    std::lock_guard lock(mutex_);
-    return inFlight_;
-}
-
-bool LeaderboardClient::Stopping() const {
-    std::lock_guard lock(mutex_);
-    return stop_;
 }
 
 std::size_t LeaderboardClient::Stop() {

@@ -60,15 +60,12 @@ public:
     void Send(OnlineRequest request);
     // The answers that came in since the last call, in the order of their requests.
     std::vector<OnlineAnswer> Take();
-    // Requests sent and not yet taken back as answers.
-    std::size_t InFlight() const;
     // Ends the worker (see the destructor); returns how many requests were dropped unsent.
     std::size_t Stop();
 
 private:
     void Run();
     OnlineAnswer Perform(const OnlineRequest& request);
-    bool Stopping() const;
 
     const LeaderboardUrl url_;
     const OnlineTiming timing_;
@@ -77,7 +74,6 @@ private:
     std::condition_variable wake_;
     std::deque<OnlineRequest> inbox_;
     std::vector<OnlineAnswer> outbox_;
-    std::size_t inFlight_ = 0;
     bool stop_ = false;
     bool drainOver_ = false;
     std::size_t dropped_ = 0;

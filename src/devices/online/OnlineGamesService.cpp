@@ -100,7 +100,39 @@ std::optional<LeaderboardEntry> BoardEntry(const nlohmann::json& j, std::int64_t
 OnlineGamesService::OnlineGamesService(SettingsStore& settings, std::filesystem::path dataDir, LeaderboardUrl url,
                                        bool replaying, OnlineTiming timing)
     : settings_(settings), dataDir_(std::move(dataDir)), url_(std::move(url)), timing_(std::move(timing)),
-      replaying_(replaying) {}
+      replaying_(replaying) {
+    LoadPending();
+}
+
+void OnlineGamesService::LoadPending() {
+    const std::string text = settings_.GetString(kPendingKey, "");
+    std::size_t at = 0;
+    while (at < text.size() && checking_.size() < kPendingKept) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 >= item.size() || item.size() > 40 ||
+            !std::all_of(item.begin(), item.end(), [](char c) { return (c >= '0' && c <= '9') || c == ':'; }))
+            continue;  // not ours: dropped when the list is next written
+        const std::int64_t submission = std::atoll(item.c_str());
+        const std::int64_t score = std::atoll(item.c_str() + colon + 1);
+        if (submission > 0 && score >= 0) checking_.push_back(Checking{submission, score});
+    }
+}
+
+void OnlineGamesService::SavePending() {
+    if (replaying_) return;
+    std::string text;
+    for (const Checking& c : checking_) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(c.submission) + ":" + std::to_string(c.score);
+    }
+    if (text.empty())
+        settings_.DeleteKey(kPendingKey);
+    else if (settings_.GetString(kPendingKey, "") != text)
+        settings_.SetString(kPendingKey, text);
+}
 
 OnlineGamesService::~OnlineGamesService() {
     if (!client_) return;
@@ -354,6 +386,8 @@ void OnlineGamesService::Accepted(std::int64_t score, const OnlineAnswer& answer
         // The server needs a moment to play the game again: asked after a little later.
         if (checking_.empty()) nextStatusPoll_ = SteadySeconds() + kStatusPollSeconds;
         checking_.push_back(Checking{submission, score});
+        if (checking_.size() > kPendingKept) checking_.erase(checking_.begin());
+        SavePending();
         ++revision_;
     }
     Log::Info("Score " + std::to_string(score) + " sent to the online leaderboard; the server checks it");
@@ -443,6 +477,7 @@ void OnlineGamesService::Errands(const OnlineAnswer& answer, const Errand& erran
             const auto j = answer.status == 200 ? JsonObject(answer.body) : std::nullopt;
             if (answer.status == 404) {
                 checking_.erase(at);
+                SavePending();
                 ++revision_;
                 return;
             }
@@ -451,6 +486,7 @@ void OnlineGamesService::Errands(const OnlineAnswer& answer, const Errand& erran
             if (status == "pending") return;
             const std::int64_t score = at->score;
             checking_.erase(at);
+            SavePending();
             ++revision_;
             if (status == "accepted") {
                 Log::Info("Score " + std::to_string(score) + " accepted by the online leaderboard");

@@ -33,6 +33,10 @@ public:
     static constexpr const char* kUrlKey = "leaderboard_url";
     static constexpr const char* kTokenKey = "leaderboard_token";
     static constexpr const char* kPlayerIdKey = "leaderboard_player_id";
+    // Scores the server was still checking ("submission:score,..."), asked after in the next
+    // run too.
+    static constexpr const char* kPendingKey = "leaderboard_pending";
+    static constexpr std::size_t kPendingKept = 20;
     static constexpr const char* kNameKey = "player_name";
     static constexpr const char* kDefaultName = "Player";
     static constexpr std::size_t kNameCharacters = 24;
@@ -117,6 +121,9 @@ private:
     bool Succeeded(const Call& call) const;
 
     // Kept replays of scores that did not get through, one folder per board.
+    void LoadPending();
+    void SavePending();
+
     std::filesystem::path UnsentFolder(const std::string& board) const;
     std::filesystem::path UnsentFile(const std::string& board, std::int64_t score) const;
     std::optional<std::string> TakeUnsent(const std::string& board, std::int64_t score);

@@ -1,5 +1,7 @@
 #include "devices/web/WebAudio.h"
 
+#include <algorithm>
+
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -142,7 +144,7 @@ void WebAudio::Play(int sourceId, const AudioClip& clip, bool loop, float volume
         Preload(copy);
         c = FindClip(clip);
     }
-    if (c) shunt_audio_play(sourceId, c->id, loop ? 1 : 0, volume);
+    if (c) shunt_audio_play(sourceId, c->id, loop ? 1 : 0, volume * (c->kind == AudioClip::Kind::Music ? music_ : sound_));
 }
 
 void WebAudio::Pause(int sourceId) {
@@ -169,7 +171,14 @@ void WebAudio::Release(int sourceId) {
 
 void WebAudio::SetMuted(bool muted) {
     muted_ = muted;
-    if (open_) shunt_audio_master(muted ? 0.0 : 1.0);
+    if (open_) shunt_audio_master(Muted() ? 0.0 : 1.0);
+}
+
+void WebAudio::SetMix(float sound, float music, bool muted) {
+    sound_ = std::clamp(sound, 0.0f, 1.0f);
+    music_ = std::clamp(music, 0.0f, 1.0f);
+    gameMuted_ = muted;
+    if (open_) shunt_audio_master(Muted() ? 0.0 : 1.0);
 }
 
 void WebAudio::Suspend(bool suspended) {

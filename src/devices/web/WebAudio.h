@@ -28,8 +28,11 @@ public:
 
     // False when the browser has no Web Audio: everything is silent then.
     bool HasDevice() const { return open_; }
+    // The page's own mute (a run with mute on), over the player's.
     void SetMuted(bool muted);
-    bool Muted() const { return muted_; }
+    bool Muted() const { return muted_ || gameMuted_; }
+    // The player's mix: effects and music scale what each clip plays at.
+    void SetMix(float sound, float music, bool muted) override;
     // The page hidden or shown: the whole context sleeps.
     void Suspend(bool suspended);
     // Moves the silent stand-in's clock on, so clips end for the game as they do for the ear.
@@ -45,6 +48,8 @@ private:
 
     bool open_ = false;
     bool muted_ = false;
+    bool gameMuted_ = false;
+    float sound_ = 1.0f, music_ = 1.0f;
     std::vector<Clip> clips_;
     SilentAudio silent_;
 };

@@ -30,11 +30,32 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     return type != EMSCRIPTEN_EVENT_MOUSEMOVE;
 }
 
+// The one character a KeyboardEvent.key holds, or -1 for a named key ("Enter", "Tab").
+int OneCharacter(const char* key) {
+    const auto* p = reinterpret_cast<const unsigned char*>(key);
+    if (*p == 0) return -1;
+    const int length = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 0;
+    if (length == 0) return -1;
+    int code = length == 1 ? *p : *p & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        if ((p[k] >> 6) != 0x2) return -1;
+        code = (code << 6) | (p[k] & 0x3F);
+    }
+    return p[length] == 0 ? code : -1;
+}
+
 EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
-    if (e->repeat || e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;  // a held key is one swipe
-    const int code = WebInput::KeyFor(e->key);
-    if (code == 0) return EM_FALSE;
-    static_cast<WebInput*>(user)->Push({WebInput::Kind::Key, 0, 0.0, 0.0, code});
+    if (e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;
+    auto* input = static_cast<WebInput*>(user);
+    const int typed = OneCharacter(e->key);
+    if (typed >= 0x20) input->Push({WebInput::Kind::Text, 0, 0.0, 0.0, typed});
+    // A held key is one swipe; Backspace repeats, for a name being typed.
+    const bool backspace = std::string(e->key) == "Backspace";
+    if (e->repeat && !backspace) return typed >= 0x20 ? EM_TRUE : EM_FALSE;
+    int code = WebInput::KeyFor(e->key);
+    if (code == KeyCode::Tab && e->shiftKey) code = KeyCode::BackTab;
+    if (code == 0) return typed >= 0x20 ? EM_TRUE : EM_FALSE;
+    input->Push({WebInput::Kind::Key, 0, 0.0, 0.0, code});
     return EM_TRUE;
 }
 
@@ -97,7 +118,7 @@ int WebInput::KeyFor(const std::string& key) {
         if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
         if (c >= '0' && c <= '9') return c;
         if (c == ' ') return KeyCode::Space;
-        return 0;
+        if (c != '-' && c != '=' && c != '+' && c != '[' && c != ']') return 0;
     }
     if (key == "ArrowUp") return KeyCode::Up;
     if (key == "ArrowDown") return KeyCode::Down;
@@ -105,6 +126,12 @@ int WebInput::KeyFor(const std::string& key) {
     if (key == "ArrowRight") return KeyCode::Right;
     if (key == "Enter") return KeyCode::Enter;
     if (key == "Escape") return KeyCode::Escape;
+    if (key == "Tab") return KeyCode::Tab;
+    if (key == "Backspace") return KeyCode::Backspace;
+    if (key == "-") return KeyCode::Minus;
+    if (key == "=" || key == "+") return KeyCode::Equals;
+    if (key == "[") return KeyCode::LeftBracket;
+    if (key == "]") return KeyCode::RightBracket;
     return 0;
 }
 
@@ -168,6 +195,9 @@ std::vector<WebInput::Action>& WebInput::Drain(InputState& input) {
                 break;
             }
             case Kind::MouseMove: Sample(input, PointerSample::Kind::Move, -1, Pixels(e.x, e.y)); break;
+            case Kind::Text:
+                if (textWanted_) input.PressKey(KeyCode::kTyped + e.key);
+                break;
             case Kind::Key:
                 input.PressKey(e.key);
                 if (e.key == kKeyPause) actions_.push_back(Action::TogglePause);

@@ -32,13 +32,15 @@ public:
     static int KeyFor(const std::string& key);
 
     // Called from the browser's handlers.
-    enum class Kind : std::uint8_t { TouchStart, TouchMove, TouchEnd, MouseDown, MouseMove, MouseUp, Key, Blur, Hide, Show };
+    enum class Kind : std::uint8_t { TouchStart, TouchMove, TouchEnd, MouseDown, MouseMove, MouseUp, Key, Text, Blur, Hide, Show };
     struct Event {
         Kind kind;
         long id;       // the touch's identifier
         double x, y;   // page pixels inside the canvas, y down
-        int key;       // engine key code
+        int key;       // engine key code; Text: the character's code point
     };
+    // Typed characters are passed on (as KeyCode::kTyped codes) only while a field is open.
+    void SetTextWanted(bool wanted) { textWanted_ = wanted; }
     void Push(const Event& e) { queue_.push_back(e); }
 
 private:
@@ -50,6 +52,7 @@ private:
     int drawableW_ = 360, drawableH_ = 640;
     CanvasViewport viewport_ = CanvasViewport::Fit(360, 640);
     bool mouseHeld_ = false;
+    bool textWanted_ = false;
     bool listening_ = false;
     std::string selector_;
     std::vector<std::pair<long, int>> fingers_;  // the browser's touch ids to small ones

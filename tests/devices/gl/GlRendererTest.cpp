@@ -1,20 +1,24 @@
 // Draws tiny fixed scenes offscreen and reads the pixels back.
 #include "devices/gl/GlRenderer.h"
-#include "devices/sdl/TtfTextRasterizer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "devices/gl/StbTextRasterizer.h"
 #include "devices/sdl/SdlWindow.h"
+#include "devices/sdl/TtfTextRasterizer.h"
 #include "devices/sdl/SdlTestEnv.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Material.h"
 #include "platform/MeshRenderer.h"
+#include "platform/Text.h"
+#include "platform/UIRect.h"
 
 namespace {
 struct Frame {
@@ -40,10 +44,15 @@ protected:
         window_.reset();
         window_ = OpenTestWindow(width, height, &why_);
         if (!window_) return false;
-        renderer_ = std::make_unique<GlRenderer>(0, std::make_unique<TtfTextRasterizer>());
+        UseText(std::make_unique<TtfTextRasterizer>());
         width_ = width;
         height_ = height;
         return true;
+    }
+    // The renderer anew with these texts' glyphs.
+    void UseText(std::unique_ptr<TextRasterizer> text) {
+        renderer_.reset();
+        renderer_ = std::make_unique<GlRenderer>(0, std::move(text));
     }
     void TearDown() override {
         renderer_.reset();
@@ -176,4 +185,49 @@ TEST_F(GlRendererTest, LetterboxKeepsTheCanvasPortraitAtAnyWindowShape) {
         const std::uint8_t* corner = f.At(0, 0);
         EXPECT_LT(corner[0] + corner[1] + corner[2], 30) << "the bars are black";
     }
+}
+
+// The browser's glyphs (stb_truetype) go through the same text textures and land where the
+// desktop's (SDL2_ttf) do, at about the same size, outline included.
+TEST_F(GlRendererTest, BothTextRasterizersDrawALabelAlike) {
+    Engine engine;
+    AddCamera(engine, Color::Black());
+    GameObject& label = engine.CreateObject("Label");
+    label.transform().SetPosition(Vector3(UIRect::kWidth / 2, UIRect::kHeight / 2, 0.0f));
+    label.AddComponent<UIRect>(Vector2(600.0f, 160.0f));
+    Text& text = label.AddComponent<Text>("SHUNT 42", 100.0f);
+    text.SetBold(true);
+    text.color = Color{1.0f, 1.0f, 0.0f, 1.0f};
+
+    struct Box {
+        int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1, yellow = 0, dark = 0;
+    };
+    auto measure = [](const Frame& f) {
+        Box b;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const std::uint8_t* p = f.At(x, y);
+                if (p[0] > 200 && p[1] > 200 && p[2] < 60) {
+                    ++b.yellow;
+                    b.left = std::min(b.left, x);
+                    b.right = std::max(b.right, x);
+                    b.top = std::min(b.top, y);
+                    b.bottom = std::max(b.bottom, y);
+                }
+                // The outline (tinted with the glyphs): dark, but not the black background.
+                if (p[0] + p[1] + p[2] >= 12 && std::max({p[0], p[1], p[2]}) < 40) ++b.dark;
+            }
+        return b;
+    };
+    const Box ttf = measure(Render(engine, 360, 640));
+    UseText(std::make_unique<StbTextRasterizer>());
+    const Box stb = measure(Render(engine, 360, 640));
+    ASSERT_GT(ttf.yellow, 200);
+    ASSERT_GT(stb.yellow, 200);
+    EXPECT_NEAR((stb.left + stb.right) / 2.0, (ttf.left + ttf.right) / 2.0, 4.0);
+    EXPECT_NEAR((stb.top + stb.bottom) / 2.0, (ttf.top + ttf.bottom) / 2.0, 6.0);
+    EXPECT_NEAR(stb.right - stb.left, ttf.right - ttf.left, 0.1 * (ttf.right - ttf.left));
+    EXPECT_NEAR(stb.yellow, ttf.yellow, 0.25 * ttf.yellow);
+    EXPECT_GT(stb.dark, 50);
+    EXPECT_GT(ttf.dark, 50);
 }

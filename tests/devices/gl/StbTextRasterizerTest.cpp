@@ -133,6 +133,18 @@ TEST_F(StbTextRasterizerTest, BrokenUtf8StillDraws) {
     }
 }
 
+// A character the font lacks is one warning, however often it is drawn; the text still draws.
+TEST_F(StbTextRasterizerTest, AMissingGlyphIsOneWarning) {
+    LogCapture log;
+    const std::string lacking = "A\xF0\x9F\x80\x80" "B";  // U+1F000, a mahjong tile: not in DejaVu Sans
+    Draw(lacking, 24);
+    Draw(lacking, 32);
+    Draw("AB", 24);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].text.find("U+1F000"), std::string::npos) << log.Lines()[0].text;
+}
+
 TEST(StbTextRasterizerNoFontTest, AMissingFontIsOneWarningAndNoText) {
     LogCapture log;
     StbTextRasterizer text("/nonexistent/DejaVuSans.ttf", "/nonexistent/DejaVuSans-Bold.ttf");
