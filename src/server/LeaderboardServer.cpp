@@ -189,6 +189,24 @@ void LeaderboardServer::Stop() {
     if (http_) http_->stop();
 }
 
+std::string LeaderboardServer::CachedBoard(const std::string& key, const std::function<std::string()>& make) {
+    if (config_.boardCacheSeconds <= 0) return make();
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    const std::uint64_t version = boardVersion_.load();
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto it = cache_.find(key);
+        if (it != cache_.end() && it->second.version == version && now - it->second.at < config_.boardCacheSeconds)
+            return it->second.body;
+    }
+    std::string body = make();
+    std::lock_guard lock(cacheMutex_);
+    // Board names come from outside: the table stays small whatever is asked for.
+    if (cache_.size() >= kMaxCached) cache_.clear();
+    cache_[key] = CachedAnswer{body, version, now};
+    return body;
+}
+
 void LeaderboardServer::Routes() {
     httplib::Server& http = *http_;
 
@@ -379,13 +397,19 @@ void LeaderboardServer::Routes() {
         std::int64_t limit = 10;
         std::optional<std::int64_t> around;
         if (!boardQuery(req, res, 10, limit, around)) return;
-        const BoardView view = storage_.Board(board, limit, around);
-        json entries = json::array(), near = json::array();
-        for (const BoardEntry& e : view.top) entries.push_back(EntryJson(e));
-        for (const BoardEntry& e : view.around) near.push_back(EntryJson(e));
-        Reply(res, 200,
-              {{"board", board}, {"total", view.total}, {"entries", entries},
-               {"player", view.player ? EntryJson(*view.player) : json(nullptr)}, {"around", near}});
+        auto make = [&] {
+            const BoardView view = storage_.Board(board, limit, around);
+            json entries = json::array(), near = json::array();
+            for (const BoardEntry& e : view.top) entries.push_back(EntryJson(e));
+            for (const BoardEntry& e : view.around) near.push_back(EntryJson(e));
+            return json{{"board", board}, {"total", view.total}, {"entries", entries},
+                        {"player", view.player ? EntryJson(*view.player) : json(nullptr)}, {"around", near}}
+                .dump();
+        };
+        // The top alone is what everyone asks for; a player's own rank is always read fresh.
+        res.status = 200;
+        res.set_content(around ? make() : CachedBoard("json|" + board + "|" + std::to_string(limit), make),
+                        "application/json");
     });
 
     http.Get(R"(/leaderboards/([^/]+))", [this, boardQuery](const httplib::Request& req, httplib::Response& res) {
@@ -396,7 +420,9 @@ void LeaderboardServer::Routes() {
         if (!boardQuery(req, res, 50, limit, around)) return;
         res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
         res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_content(LeaderboardPage::Render(board, storage_.Board(board, limit, around)), "text/html; charset=utf-8");
+        auto make = [&] { return LeaderboardPage::Render(board, storage_.Board(board, limit, around)); };
+        res.set_content(around ? make() : CachedBoard("page|" + board + "|" + std::to_string(limit), make),
+                        "text/html; charset=utf-8");
     });
 
     http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {

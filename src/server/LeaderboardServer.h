@@ -2,7 +2,11 @@
 // The HTTP side: routes, limits, CORS and the access log, over cpp-httplib's threaded server.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/Metrics.h"
@@ -27,6 +31,9 @@ struct ServerConfig {
     // Empty: the listening address's.
     std::string publicOrigin;
     int httpThreads = 256;
+    // How long a board's top (without `around`) may be answered from memory. A score this
+    // process accepts clears it at once; one another process accepts shows within this time.
+    double boardCacheSeconds = 1.0;
     std::string tlsCert, tlsKey;
 };
 
@@ -42,6 +49,8 @@ public:
     int Port() const { return port_; }
     // Woken when a submission comes in (set before Run).
     void SetPool(VerifierPool* pool) { pool_ = pool; }
+    // A board changed (an accepted score): the answers kept in memory are old.
+    void BoardsChanged() { boardVersion_.fetch_add(1); }
     const std::string& Origin() const { return origin_; }
     // Serves until Stop (from another thread or a signal watcher).
     void Run();
@@ -49,6 +58,8 @@ public:
 
 private:
     void Routes();
+    // The answer for `key` kept in memory, or `make`'s, kept for the next asks.
+    std::string CachedBoard(const std::string& key, const std::function<std::string()>& make);
 
     Storage& storage_;
     Metrics& metrics_;
@@ -58,4 +69,13 @@ private:
     RateLimiter byAddress_, byPlayer_, signups_;
     int port_ = 0;
     std::string origin_;
+    struct CachedAnswer {
+        std::string body;
+        std::uint64_t version = 0;
+        double at = 0.0;  // steady clock, seconds
+    };
+    std::atomic<std::uint64_t> boardVersion_{0};
+    std::mutex cacheMutex_;
+    std::map<std::string, CachedAnswer> cache_;
+    static constexpr std::size_t kMaxCached = 1000;
 };

@@ -6,8 +6,9 @@
 #include "server/Migrations.h"
 #include "server/ServerLog.h"
 
-VerifierPool::VerifierPool(Storage& storage, Metrics& metrics, VerifyLimits limits, int workers, double pollSeconds)
-    : storage_(storage), metrics_(metrics), limits_(limits), pollSeconds_(pollSeconds) {
+VerifierPool::VerifierPool(Storage& storage, Metrics& metrics, VerifyLimits limits, int workers, double pollSeconds,
+                           std::function<void()> onAccepted)
+    : storage_(storage), metrics_(metrics), limits_(limits), pollSeconds_(pollSeconds), onAccepted_(std::move(onAccepted)) {
     if (workers < 1) workers = 1;
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Run(); });
 }
@@ -68,6 +69,7 @@ void VerifierPool::Run() {
         try {
             if (queue->Finish(*job, result.verdict, NowMs())) {
                 metrics_.Verified(result.verdict.accepted, seconds);
+                if (result.verdict.accepted && onAccepted_) onAccepted_();
                 if (ServerLog::AccessLog())
                     ServerLog::Line("verified submission " + std::to_string(job->submissionId) + ": " +
                                     (result.verdict.accepted ? "accepted" : "rejected (" + result.verdict.reason + ")") +

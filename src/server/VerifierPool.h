@@ -4,6 +4,7 @@
 // and every `pollSeconds` for work that other processes added (a shared PostgreSQL).
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,7 +15,9 @@
 
 class VerifierPool {
 public:
-    VerifierPool(Storage& storage, Metrics& metrics, VerifyLimits limits, int workers, double pollSeconds = 0.25);
+    // `onAccepted` runs on a worker's thread after an accepted score was ranked.
+    VerifierPool(Storage& storage, Metrics& metrics, VerifyLimits limits, int workers, double pollSeconds = 0.25,
+                 std::function<void()> onAccepted = {});
     ~VerifierPool();
     VerifierPool(const VerifierPool&) = delete;
     VerifierPool& operator=(const VerifierPool&) = delete;
@@ -36,5 +39,6 @@ private:
     std::condition_variable wake_;
     std::uint64_t notified_ = 0;
     std::atomic<bool> stopping_{false};
+    std::function<void()> onAccepted_;
     std::vector<std::thread> threads_;
 };

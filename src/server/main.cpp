@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The workers start once the port is ours: a server that cannot serve verifies nothing.
-    VerifierPool pool(*storage, metrics, options.limits, options.workers, options.pollSeconds);
+    VerifierPool pool(*storage, metrics, options.limits, options.workers, options.pollSeconds,
+                      [&server] { server.BoardsChanged(); });
     server.SetPool(&pool);
     LeaderboardServer* served = &server;
 

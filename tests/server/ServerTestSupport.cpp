@@ -98,7 +98,8 @@ TestServer::TestServer(const std::string& dbUrl, ServerConfig config, VerifyLimi
     std::string why;
     if (!server_->Bind(&why)) throw std::runtime_error(why);
     if (workers > 0) {
-        pool_ = std::make_unique<VerifierPool>(*storage_, metrics_, limits, workers, 0.05);
+        pool_ = std::make_unique<VerifierPool>(*storage_, metrics_, limits, workers, 0.05,
+                                               [this] { server_->BoardsChanged(); });
         server_->SetPool(pool_.get());
     }
     thread_ = std::thread([this] { server_->Run(); });
