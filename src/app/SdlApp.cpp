@@ -52,6 +52,9 @@ using Clock = std::chrono::steady_clock;
 constexpr double kMaxStep = 0.1;
 constexpr double kPausedFps = 30.0;
 
+// Taken while the program starts, before main: --stats counts the first frame from here.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
 double PeakRssMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -313,6 +316,12 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             err << "shunt: " << why << "\n";
             return 1;
         }
+        // Something on screen at once, in the menu's colour, before the shaders, the fonts and
+        // the scene are made: otherwise the window stays black for the whole start.
+        GlRenderer::DrawBlank(0.11f, 0.12f, 0.16f);
+        desktop.window->Swap();
+        const double firstFrameMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart).count();
         // Multisampling is a setting; off by default on a software renderer, where it costs
         // more than the whole frame.
         const int samples = std::clamp(settings.GetInt("msaa", GlRenderer::SoftwareRenderer() ? 0 : 4), 0, 8);
@@ -367,6 +376,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         };
         FrameStats stats;
         auto last = Clock::now();
+        double firstSceneMs = -1.0;  // when the first frame of the game itself was shown
         for (;;) {
             const std::int64_t done = engine.time().frameCount();
             if (options.frames && done >= *options.frames) break;
@@ -388,6 +398,8 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             const std::uint64_t allocsBefore = hooks.allocations ? hooks.allocations() : 0;
             const FrameDevices::Poll poll = loop.RunFrame(step);
             if (poll == FrameDevices::Poll::Quit) break;
+            if (firstSceneMs < 0.0)
+                firstSceneMs = std::chrono::duration<double, std::milli>(Clock::now() - kProgramStart).count();
             if (ResumeButton::State(engine).chosen) {
                 resumeChosen = true;
                 break;
@@ -439,12 +451,13 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
             // The fields in the order the benchmark reads them; extras after.
-            char line[320];
+            char line[400];
             std::snprintf(line, sizeof line,
                           "{\"frames\":%zu,\"frame_us_median\":%.2f,\"frame_us_p99\":%.2f,\"bare_us_median\":%.2f,"
-                          "\"heap_allocs_per_frame\":%.2f,\"peak_rss_mb\":%.2f,\"frames_without_alloc_pct\":%.2f}",
+                          "\"heap_allocs_per_frame\":%.2f,\"peak_rss_mb\":%.2f,\"frames_without_alloc_pct\":%.2f,"
+                          "\"first_frame_ms\":%.2f,\"first_scene_frame_ms\":%.2f}",
                           stats.Count(), stats.MedianMicros(), stats.P99Micros(), Median(bare), stats.AllocationsPerFrame(),
-                          PeakRssMb(), stats.FramesWithoutAllocPercent());
+                          PeakRssMb(), stats.FramesWithoutAllocPercent(), firstFrameMs, firstSceneMs);
             out << line << "\n";
         }
         trace.Close();

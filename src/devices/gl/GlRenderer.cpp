@@ -360,6 +360,14 @@ GLuint GlRenderer::TextureFor(const std::shared_ptr<const TextureImage>& image) 
 
 void GlRenderer::Finish() { glFinish(); }
 
+void GlRenderer::DrawBlank(float r, float g, float b) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+}
+
 void GlRenderer::DrawBare() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);

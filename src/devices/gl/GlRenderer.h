@@ -65,6 +65,9 @@ public:
     void Finish();
     // A frame with nothing in it, finished: what a game frame is measured against.
     void DrawBare();
+    // A frame of one colour, finished, in whatever context is current: what the window shows
+    // while the renderer's shaders are still being built.
+    static void DrawBlank(float r, float g, float b);
 
     // The finished frame as rows of RGBA, top row first; call after Draw, before the swap.
     std::vector<std::uint8_t> ReadPixels(int& width, int& height) const;
