@@ -267,7 +267,15 @@ void RunServices::Attach(Engine& engine, AudioDevice& audio) {
     if (!url.empty()) {
         std::string why;
         if (std::optional<LeaderboardUrl> parsed = LeaderboardUrl::Parse(url, &why)) {
-            online_.emplace(engine.settings(), engine.DataDir(), *parsed, player_ != nullptr);
+            OnlineTiming timing;
+            timing.trustedCertificates = engine.settings().GetString(OnlineGamesService::kTrustedCertificatesKey, "");
+            std::error_code ec;
+            if (!timing.trustedCertificates.empty() && !std::filesystem::is_regular_file(timing.trustedCertificates, ec)) {
+                Log::Warning(std::string("Setting ") + OnlineGamesService::kTrustedCertificatesKey + " " +
+                             Quote::Quoted(timing.trustedCertificates) + " is not a file; the system's certificates are used");
+                timing.trustedCertificates.clear();
+            }
+            online_.emplace(engine.settings(), engine.DataDir(), *parsed, player_ != nullptr, timing);
             online_->SetReplaySource([this]() -> std::optional<std::string> {
                 if (!recorder_) return std::nullopt;
                 return recorder_->Snapshot();

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <nlohmann/json.hpp>
 
 #include "devices/online/OnlineGamesService.h"
@@ -384,4 +388,97 @@ TEST(OnlineLeaderboardRunTest, AFailedPostIsKeptAndItsRepostRidesOnTheKeptReplay
         engine.SetGamesService(nullptr);
     }
     Log::SetQuiet(false);
+}
+
+namespace {
+// A certificate of its own for a server on 127.0.0.1, as PEM files.
+bool WriteSelfSigned(const fs::path& certFile, const fs::path& keyFile) {
+    EVP_PKEY* key = EVP_RSA_gen(2048);
+    X509* cert = X509_new();
+    bool ok = key && cert;
+    if (ok) {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                                         std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+            ok = ok && ext && X509_add_ext(cert, ext, -1) == 1;
+            X509_EXTENSION_free(ext);
+        }
+        ok = ok && X509_sign(cert, key, EVP_sha256()) > 0;
+    }
+    if (ok) {
+        std::FILE* c = std::fopen(certFile.c_str(), "w");
+        std::FILE* k = std::fopen(keyFile.c_str(), "w");
+        ok = c && k && PEM_write_X509(c, cert) == 1 &&
+             PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        if (c) std::fclose(c);
+        if (k) std::fclose(k);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+}
+}  // namespace
+
+TEST(OnlineLeaderboardRunTest, OverHttpsTheServersCertificateIsCheckedBeforeAnyTokenGoesOut) {
+    TempDir dir("online-tls");
+    const fs::path cert = dir.path / "cert.pem", key = dir.path / "key.pem";
+    ASSERT_TRUE(WriteSelfSigned(cert, key));
+    LeaderboardServer server(dir.path, {"--tls-cert", cert.string(), "--tls-key", key.string()});
+    START_SERVER(server);
+    const LeaderboardUrl url = *LeaderboardUrl::Parse("https://127.0.0.1:" + std::to_string(server.Port()), nullptr);
+    struct Case {
+        const char* name;
+        std::string trusted;
+        bool signsIn;
+    };
+    const Case cases[] = {
+        {"a certificate nobody vouches for", "", false},
+        {"the server's own certificate trusted", cert.string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = dir.path / (c.signsIn ? "trusted" : "untrusted");
+        LogCapture log;
+        Engine engine(EngineOptions{0, data});
+        OnlineTiming timing = Quick();
+        timing.trustedCertificates = c.trusted;
+        {
+            OnlineGamesService service(engine.settings(), data, url, false, timing);
+            engine.SetGamesService(&service);
+            int answered = -1;
+            service.SignIn([&](bool ok) { answered = ok ? 1 : 0; });
+            ASSERT_TRUE(FramesUntil(engine, [&] { return answered >= 0; }));
+            EXPECT_EQ(answered == 1, c.signsIn);
+            EXPECT_EQ(engine.settings().HasKey(OnlineGamesService::kTokenKey), c.signsIn);
+            engine.SetGamesService(nullptr);
+        }
+        int warnings = 0;
+        for (const auto& line : log.Lines())
+            if (line.level == LogLevel::Warning) {
+                ++warnings;
+                EXPECT_NE(line.text.find("certificate"), std::string::npos) << line.text;
+            }
+        EXPECT_EQ(warnings, c.signsIn ? 0 : 1);
+    }
+    // A certificate that does not check out is not tried again.
+    LeaderboardClient client(url, Quick());
+    client.Send(OnlineRequest{1, "GET", "/healthz", {}, {}});
+    std::vector<OnlineAnswer> answers;
+    for (int i = 0; i < 2000 && answers.empty(); ++i) {
+        answers = client.Take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].attempts, 1);
 }

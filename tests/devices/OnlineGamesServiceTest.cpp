@@ -18,6 +18,7 @@
 
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
+#include "devices/online/LeaderboardClient.h"
 #include "devices/online/LeaderboardUrl.h"
 #include "devices/online/OnlineGamesService.h"
 #include "platform/Engine.h"
@@ -277,4 +278,48 @@ TEST(OnlineGamesServiceTest, ScoresStillBeingCheckedAreRememberedAcrossRuns) {
     EXPECT_EQ(engine.settings().GetString(OnlineGamesService::kPendingKey, ""), "7:57,junk,:5,8:139,9:-1,10:")
         << "reading it changes nothing stored";
     Log::SetQuiet(false);
+}
+
+TEST(LeaderboardClientTest, ARequestNobodyAnswersIsTriedAgainAfterGrowingPausesWithoutBlockingTheCaller) {
+    OnlineTiming timing;
+    timing.backoffSeconds = {0.05, 0.1};
+    LeaderboardClient client(Loopback(ClosedPort()), timing);
+    const auto sent = std::chrono::steady_clock::now();
+    client.Send(OnlineRequest{1, "GET", "/healthz", {}, {}});
+    client.Send(OnlineRequest{2, "POST", "/v1/players", R"({"name":"Ada"})", {}});
+    EXPECT_TRUE(client.Take().empty()) << "nothing is answered inside the request";
+    std::vector<OnlineAnswer> answers;
+    while (answers.size() < 2 && std::chrono::steady_clock::now() - sent < std::chrono::seconds(10)) {
+        for (OnlineAnswer& a : client.Take()) answers.push_back(std::move(a));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_EQ(answers.size(), 2u);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(answers[i].id, i + 1) << "in the order sent";
+        EXPECT_EQ(answers[i].status, 0);
+        EXPECT_EQ(answers[i].attempts, 3) << "once, then after each pause";
+        EXPECT_FALSE(answers[i].error.empty());
+    }
+    // Both pauses, for both requests, one after the other (a bound, not a timing assertion).
+    EXPECT_GE(waited, 2 * (0.05 + 0.1));
+}
+
+TEST(LeaderboardClientTest, StoppingCutsThePausesShortAndGivesTheQueueOneTryEach) {
+    OnlineTiming timing;
+    timing.backoffSeconds = {30.0};  // a pause nobody waits for
+    timing.drainSeconds = 0.5;
+    LeaderboardClient client(Loopback(ClosedPort()), timing);
+    for (std::uint64_t id = 1; id <= 3; ++id) client.Send(OnlineRequest{id, "GET", "/healthz", {}, {}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first is in its pause
+    const auto stop = std::chrono::steady_clock::now();
+    client.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(10)) << "not the 30 s pause";
+    // What was queued got one try each while the drain lasted.
+    const std::vector<OnlineAnswer> answers = client.Take();
+    ASSERT_EQ(answers.size(), 3u);
+    for (const OnlineAnswer& a : answers) EXPECT_LE(a.attempts, 2);
+    client.Send(OnlineRequest{4, "GET", "/healthz", {}, {}});
+    EXPECT_TRUE(client.Take().empty()) << "a stopped client takes nothing more";
 }

@@ -15,10 +15,13 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 class LeaderboardServer {
 public:
-    explicit LeaderboardServer(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    // `extra`: more flags, e.g. --tls-cert FILE --tls-key FILE.
+    explicit LeaderboardServer(std::filesystem::path folder, std::vector<std::string> extra = {})
+        : folder_(std::move(folder)), extra_(std::move(extra)) {}
     ~LeaderboardServer() { Stop(); }
     LeaderboardServer(const LeaderboardServer&) = delete;
     LeaderboardServer& operator=(const LeaderboardServer&) = delete;
@@ -35,14 +38,19 @@ public:
         if (out < 0) return Fail(why, "no log file " + log);
         const std::string listen = "127.0.0.1:" + std::to_string(port_);
         const std::string db = "sqlite:" + (folder_ / "leaderboard.db").string();
+        // Made before the fork: the child only execs.
+        std::vector<std::string> args{SHUNT_SERVER_BINARY, "--listen", listen, "--db", db, "--workers", "2",
+                                      "--rate-address", "0", "--rate-posts", "0", "--rate-signups", "0"};
+        args.insert(args.end(), extra_.begin(), extra_.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         const pid_t pid = ::fork();
         if (pid < 0) return Fail(why, "no fork");
         if (pid == 0) {
             ::dup2(out, 1);
             ::dup2(out, 2);
-            ::execl(SHUNT_SERVER_BINARY, SHUNT_SERVER_BINARY, "--listen", listen.c_str(), "--db", db.c_str(),
-                    "--workers", "2", "--rate-address", "0", "--rate-posts", "0", "--rate-signups", "0",
-                    static_cast<char*>(nullptr));
+            ::execv(SHUNT_SERVER_BINARY, argv.data());
             ::_exit(127);
         }
         ::close(out);
@@ -59,9 +67,10 @@ public:
                 pid_ = -1;
                 return Fail(why, "it exited: " + seen);
             }
-            const std::size_t at = seen.find("ready on http://127.0.0.1:");
+            const std::size_t ready = seen.find("ready on http");
+            const std::size_t at = ready == std::string::npos ? ready : seen.find("127.0.0.1:", ready);
             if (at != std::string::npos && seen.find('\n', at) != std::string::npos) {
-                port_ = std::atoi(seen.c_str() + at + 26);
+                port_ = std::atoi(seen.c_str() + at + 10);
                 return port_ > 0 ? true : Fail(why, "a ready line without a port: " + seen);
             }
         }
@@ -88,6 +97,7 @@ private:
     }
 
     std::filesystem::path folder_;
+    std::vector<std::string> extra_;
     int port_ = 0;
     pid_t pid_ = -1;
 };

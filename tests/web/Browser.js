@@ -116,12 +116,15 @@ class Page {
 }
 
 // Starts headless Chromium on a fresh profile; resolves to {page, close}.
-async function launch({width = 360, height = 640, scale = 2} = {}) {
+// `gestureForAudio`: the browser's own rule, sound only after a touch (else sound at once).
+async function launch({width = 360, height = 640, scale = 2, gestureForAudio = false} = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'shunt-chromium-'));
   const args = ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                 '--remote-debugging-port=0', `--user-data-dir=${profile}`, '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
+                gestureForAudio ? '--autoplay-policy=document-user-activation-required'
+                                : '--autoplay-policy=no-user-gesture-required',
+                '--disable-background-timer-throttling',
                 '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows', 'about:blank'];
   const proc = spawn(process.env.SHUNT_CHROMIUM || 'chromium', args, {stdio: ['ignore', 'ignore', 'pipe']});
   const browserWs = await new Promise((resolve, reject) => {
@@ -166,8 +169,9 @@ async function launch({width = 360, height = 640, scale = 2} = {}) {
       setTimeout(resolve, 5000);
     });
     // Chromium's helpers may still be writing as it goes: a few tries.
+    await sleep(300);  // its helper processes finish writing the profile
     try {
-      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 5, retryDelay: 200});
+      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 200});
     } catch (e) {
       console.warn(`could not remove ${profile}: ${e.message}`);
     }

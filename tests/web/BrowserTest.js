@@ -51,7 +51,7 @@ async function waitForTrace(page, pred, timeoutMs, what) {
 }
 
 const tests = [];
-const test = (name, fn) => tests.push({name, fn});
+const test = (name, fn, browser = {}) => tests.push({name, fn, browser});
 
 test('the menu draws at the phone\'s pixel ratio', async (page, url) => {
   await page.load(url + '?nosw=1&trace=1&seed=3');
@@ -124,6 +124,19 @@ test('a touch swipe moves the piece', async (page, url) => {
   await page.screenshot(shot('swiped.png'));
   assert.deepStrictEqual(pageErrors(page), []);
 });
+
+// Started the way a phone starts it: no sound before the first touch, sound after it.
+test('sound starts with the first touch', async (page, url) => {
+  await page.load(url + '?nosw=1&trace=1&seed=3');
+  await page.waitFor('window.shuntReady', kReadyMs, 'first frame');
+  await waitForTrace(page, (e) => e.ev === 'sound', 5000, 'a sound asked for');
+  assert.strictEqual(await page.evaluate('Module.shuntAudio.ctx.state'), 'suspended', 'silent before a touch');
+  await page.tap(180, 40);  // the top of the canvas: no button there
+  await page.waitFor('Module.shuntAudio.ctx.state === "running"', 5000, 'sound after the touch');
+  const playing = await page.evaluate('[...Module.shuntAudio.sources.values()].filter((s) => s.node).length');
+  assert.ok(playing > 0, 'a source is playing');
+  assert.ok(await page.evaluate('Module.shuntAudio.buffers.length') > 3, 'the clips were made');
+}, {gestureForAudio: true});
 
 // Its own server, stopped once the game is kept: the reload can only come from the kept copy.
 test('once loaded it installs as an app and starts offline', async (page) => {
@@ -213,7 +226,7 @@ test('a fixed-step game plays the native headless game; a reload keeps its best 
   // Every key as the game spells it (an optimiser bug once wrote garbage keys).
   for (const key of Object.keys(stored)) assert.match(key, /^[a-z_]+$/, 'a settings key');
   // The first start showed how to play, once.
-  assert.strictEqual(stored.help_seen, true, 'the help seen on the first start');
+  assert.strictEqual(stored.help_seen, 1, 'the help seen on the first start');
   assert.strictEqual(stored.bestscore, over.best, 'the best score after the reload');
   await sleep(1500);
   await page.screenshot(shot('menu-after-reload.png'));
@@ -226,7 +239,7 @@ test('a fixed-step game plays the native headless game; a reload keeps its best 
   const {server, url} = await serve(buildDir);
   let failed = 0;
   for (const t of tests) {
-    const {page, close} = await launch();
+    const {page, close} = await launch(t.browser);
     const started = Date.now();
     try {
       await t.fn(page, url);

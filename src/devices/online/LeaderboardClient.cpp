@@ -39,8 +39,11 @@ LeaderboardClient::LeaderboardClient(LeaderboardUrl url, OnlineTiming timing)
     // one of the server's threads (and its shutdown) for nothing.
     http_->set_keep_alive(false);
     if (url_.https) {
+        // Always verified: the token goes in every post.
         std::error_code ec;
-        if (std::filesystem::exists("/etc/ssl/certs/ca-certificates.crt", ec))
+        if (!timing_.trustedCertificates.empty())
+            http_->set_ca_cert_path(timing_.trustedCertificates.c_str());
+        else if (std::filesystem::exists("/etc/ssl/certs/ca-certificates.crt", ec))
             http_->set_ca_cert_path("/etc/ssl/certs/ca-certificates.crt");
         http_->enable_server_certificate_verification(true);
     }
@@ -133,6 +136,8 @@ OnlineAnswer LeaderboardClient::Perform(const OnlineRequest& request) {
             answer.status = 0;
             answer.body.clear();
             answer.error = ErrorText(result.error());
+            // A certificate that does not check out will not on the next try either.
+            if (result.error() == httplib::Error::SSLServerVerification) return answer;
         }
         if (!WorthRetrying(answer) || pause < 0.0) return answer;
         // Stopping: no more pauses, the queue behind this one still wants its turn.

@@ -47,6 +47,8 @@ struct OnlineTiming {
     double maxRetryAfterSeconds = 10.0;
     // What the worker still gets done when it is stopped (the last game's score).
     double drainSeconds = 3.0;
+    // https: the certificates (PEM) a server's may be signed by; empty: the system's.
+    std::string trustedCertificates;
 };
 
 class LeaderboardClient {

@@ -31,6 +31,9 @@ class SettingsStore;
 class OnlineGamesService : public GamesService {
 public:
     static constexpr const char* kUrlKey = "leaderboard_url";
+    // A PEM file of the certificates an https leaderboard's may be signed by (a server with a
+    // certificate of its own); unset: the system's.
+    static constexpr const char* kTrustedCertificatesKey = "leaderboard_ca_file";
     static constexpr const char* kTokenKey = "leaderboard_token";
     static constexpr const char* kPlayerIdKey = "leaderboard_player_id";
     // Scores the server was still checking ("submission:score,..."), asked after in the next
