@@ -190,8 +190,9 @@ void LeaderboardServer::Stop() {
 }
 
 std::string LeaderboardServer::CachedBoard(const std::string& key, const std::function<std::string()>& make) {
-    if (config_.boardCacheSeconds <= 0) return make();
+    if (config_.boardCacheSeconds <= 0 || changing_.load() > 0) return make();
     const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    // Taken before the read: an answer read across a change is kept under the old version.
     const std::uint64_t version = boardVersion_.load();
     {
         std::lock_guard lock(cacheMutex_);

@@ -32,7 +32,8 @@ struct ServerConfig {
     std::string publicOrigin;
     int httpThreads = 256;
     // How long a board's top (without `around`) may be answered from memory. A score this
-    // process accepts clears it at once; one another process accepts shows within this time.
+    // process accepts clears it before its verdict can be read; one another process accepts
+    // shows within this time.
     double boardCacheSeconds = 1.0;
     std::string tlsCert, tlsKey;
 };
@@ -49,8 +50,13 @@ public:
     int Port() const { return port_; }
     // Woken when a submission comes in (set before Run).
     void SetPool(VerifierPool* pool) { pool_ = pool; }
-    // A board changed (an accepted score): the answers kept in memory are old.
-    void BoardsChanged() { boardVersion_.fetch_add(1); }
+    // An accepted score is being stored (true), or has been (false): while one is, reads go
+    // to the database and are not kept, and what was kept before is old.
+    void BoardChange(bool starting) {
+        if (starting) changing_.fetch_add(1);
+        boardVersion_.fetch_add(1);
+        if (!starting) changing_.fetch_sub(1);
+    }
     const std::string& Origin() const { return origin_; }
     // Serves until Stop (from another thread or a signal watcher).
     void Run();
@@ -75,6 +81,7 @@ private:
         double at = 0.0;  // steady clock, seconds
     };
     std::atomic<std::uint64_t> boardVersion_{0};
+    std::atomic<int> changing_{0};
     std::mutex cacheMutex_;
     std::map<std::string, CachedAnswer> cache_;
     static constexpr std::size_t kMaxCached = 1000;

@@ -7,8 +7,12 @@
 #include "server/ServerLog.h"
 
 VerifierPool::VerifierPool(Storage& storage, Metrics& metrics, VerifyLimits limits, int workers, double pollSeconds,
-                           std::function<void()> onAccepted)
-    : storage_(storage), metrics_(metrics), limits_(limits), pollSeconds_(pollSeconds), onAccepted_(std::move(onAccepted)) {
+                           std::function<void(bool)> onBoardChange)
+    : storage_(storage),
+      metrics_(metrics),
+      limits_(limits),
+      pollSeconds_(pollSeconds),
+      onBoardChange_(std::move(onBoardChange)) {
     if (workers < 1) workers = 1;
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Run(); });
 }
@@ -66,10 +70,20 @@ void VerifierPool::Run() {
             continue;
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // Around the commit of an accepted score, the boards kept in memory are not trusted.
+        struct BoardChange {
+            const std::function<void(bool)>& call;
+            bool on;
+            BoardChange(const std::function<void(bool)>& c, bool accepted) : call(c), on(accepted && c) {
+                if (on) call(true);
+            }
+            ~BoardChange() {
+                if (on) call(false);
+            }
+        } change(onBoardChange_, result.verdict.accepted);
         try {
             if (queue->Finish(*job, result.verdict, NowMs())) {
                 metrics_.Verified(result.verdict.accepted, seconds);
-                if (result.verdict.accepted && onAccepted_) onAccepted_();
                 if (ServerLog::AccessLog())
                     ServerLog::Line("verified submission " + std::to_string(job->submissionId) + ": " +
                                     (result.verdict.accepted ? "accepted" : "rejected (" + result.verdict.reason + ")") +

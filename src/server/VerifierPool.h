@@ -15,9 +15,10 @@
 
 class VerifierPool {
 public:
-    // `onAccepted` runs on a worker's thread after an accepted score was ranked.
+    // `onBoardChange(true)` runs on a worker's thread before an accepted score is stored and
+    // ranked, `onBoardChange(false)` once that is done (or failed).
     VerifierPool(Storage& storage, Metrics& metrics, VerifyLimits limits, int workers, double pollSeconds = 0.25,
-                 std::function<void()> onAccepted = {});
+                 std::function<void(bool)> onBoardChange = {});
     ~VerifierPool();
     VerifierPool(const VerifierPool&) = delete;
     VerifierPool& operator=(const VerifierPool&) = delete;
@@ -39,6 +40,6 @@ private:
     std::condition_variable wake_;
     std::uint64_t notified_ = 0;
     std::atomic<bool> stopping_{false};
-    std::function<void()> onAccepted_;
+    std::function<void(bool)> onBoardChange_;
     std::vector<std::thread> threads_;
 };

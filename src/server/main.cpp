@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     }
     // The workers start once the port is ours: a server that cannot serve verifies nothing.
     VerifierPool pool(*storage, metrics, options.limits, options.workers, options.pollSeconds,
-                      [&server] { server.BoardsChanged(); });
+                      [&server](bool starting) { server.BoardChange(starting); });
     server.SetPool(&pool);
     LeaderboardServer* served = &server;
 

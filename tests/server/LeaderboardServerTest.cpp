@@ -84,17 +84,20 @@ TEST_P(LeaderboardServerTest, TheTopKeptInMemoryGivesWayToANewScore) {
     ServerConfig config = TestServer::Config();
     config.boardCacheSeconds = 30;
     auto server = Start(config);
-    auto client = server->Client();
-    auto total = [&](const char* path) { return JsonOf(client.Get(path))["total"].get<int>(); };
+    auto total = [&](const std::string& path) { return JsonOf(server->Client().Get(path.c_str()))["total"].get<int>(); };
     EXPECT_EQ(total("/v1/leaderboards/shunt_best_scores"), 0);
     const auto [ada, token] = server->Register("Ada");
     EXPECT_EQ(server->AwaitVerdict(server->Post(token, TrueGame().score, TrueGame().replay))["status"], "accepted");
     EXPECT_EQ(total("/v1/leaderboards/shunt_best_scores"), 1);
-    auto page = client.Get("/leaderboards/shunt_best_scores");
+    auto page = server->Client().Get("/leaderboards/shunt_best_scores");
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("Ada"), std::string::npos);
 
-    // Ranked behind this server's back: the kept answer stands (for up to 30 s here) ...
+    // Ranked behind a server's back (by another process, here by hand): the kept answer
+    // stands (for up to 30 s here) ...
+    server.reset();
+    server = Start(config, {}, 0);
+    EXPECT_EQ(total("/v1/leaderboards/shunt_best_scores"), 1);
     Storage& storage = server->storage();
     const std::int64_t bo = storage.CreatePlayer("Bo", Tokens::Hash("bo"), 1);
     storage.AddSubmission(bo, "shunt_best_scores", 5, "r", 1);
@@ -104,7 +107,7 @@ TEST_P(LeaderboardServerTest, TheTopKeptInMemoryGivesWayToANewScore) {
     ASSERT_TRUE(queue->Finish(*job, Verdict{true, ""}, 1));
     EXPECT_EQ(total("/v1/leaderboards/shunt_best_scores"), 1);
     // ... while a player's own rank is always read fresh, and so is another limit's top.
-    EXPECT_EQ(JsonOf(client.Get(("/v1/leaderboards/shunt_best_scores?around=" + std::to_string(bo)).c_str()))["total"], 2);
+    EXPECT_EQ(total("/v1/leaderboards/shunt_best_scores?around=" + std::to_string(bo)), 2);
     EXPECT_EQ(total("/v1/leaderboards/shunt_best_scores?limit=5"), 2);
     // With nothing kept, every read is fresh.
     ServerConfig fresh = TestServer::Config();

@@ -99,7 +99,7 @@ TestServer::TestServer(const std::string& dbUrl, ServerConfig config, VerifyLimi
     if (!server_->Bind(&why)) throw std::runtime_error(why);
     if (workers > 0) {
         pool_ = std::make_unique<VerifierPool>(*storage_, metrics_, limits, workers, 0.05,
-                                               [this] { server_->BoardsChanged(); });
+                                               [this](bool starting) { server_->BoardChange(starting); });
         server_->SetPool(pool_.get());
     }
     thread_ = std::thread([this] { server_->Run(); });
