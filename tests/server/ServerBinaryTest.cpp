@@ -206,7 +206,10 @@ TEST(ServerBinaryTest, ServesTheWebRootBesideTheApi) {
         ASSERT_TRUE(res) << c.path;
         EXPECT_EQ(res->status, c.status) << c.path;
         EXPECT_EQ(res->body.find("not for the web"), std::string::npos) << c.path;
-        if (c.type) EXPECT_EQ(res->get_header_value("Content-Type").rfind(c.type, 0), 0u) << c.path << ": " << res->get_header_value("Content-Type");
+        if (c.type) {
+            EXPECT_EQ(res->get_header_value("Content-Type").rfind(c.type, 0), 0u)
+                << c.path << ": " << res->get_header_value("Content-Type");
+        }
     }
     EXPECT_EQ(client.Get("/shunt.wasm")->body.size(), 8u);
 }
