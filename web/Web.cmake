@@ -29,9 +29,13 @@ file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS
 file(GLOB_RECURSE DEVICE_SOURCES CONFIGURE_DEPENDS
      src/devices/headless/*.cpp src/devices/local/*.cpp src/devices/gl/*.cpp src/devices/sound/*.cpp
      src/devices/web/*.cpp)
+# The online leaderboard's service is shared; its network side is the page's fetch
+# (devices/online/WebLeaderboardClient.cpp) in place of cpp-httplib.
+list(APPEND DEVICE_SOURCES src/devices/online/OnlineGamesService.cpp src/devices/online/LeaderboardUrl.cpp
+     src/devices/online/WebLeaderboardClient.cpp)
 # The desktop's own app services (network interfaces, xdg-open) have the browser's in their place.
 list(REMOVE_ITEM DEVICE_SOURCES ${CMAKE_SOURCE_DIR}/src/devices/local/DesktopAppServices.cpp)
-set(APP_SOURCES src/app/AutoPlayer.cpp src/app/FrameLoop.cpp src/app/ReplayPlayer.cpp src/app/ReplayRecorder.cpp
+set(APP_SOURCES src/app/AutoPlayer.cpp src/app/FrameLoop.cpp src/app/ReplayPlayer.cpp src/app/ReplayRecorder.cpp src/app/ReplayHeaderSetup.cpp src/app/TappedAppServices.cpp
     src/app/WebApp.cpp src/app/WebMain.cpp src/app/WebQuery.cpp)
 
 add_executable(shunt ${ENGINE_SOURCES} ${GAME_SOURCES} ${DEVICE_SOURCES} ${APP_SOURCES})

@@ -16,7 +16,10 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== self.location.origin) return;
+  // The leaderboard's answers are never kept: offline, the page finds no server and plays locally.
+  if (url.pathname.includes('/v1/') || url.pathname.endsWith('/healthz')) return;
   event.respondWith(
     fetch(request)
       .then((response) => {

@@ -1,9 +1,9 @@
 #include "app/WebApp.h"
 
 #include <emscripten/emscripten.h>
-#include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,10 +11,14 @@
 
 #include "app/AutoPlayer.h"
 #include "app/FrameLoop.h"
+#include "app/ReplayRecorder.h"
+#include "app/RunSetup.h"
+#include "app/TappedAppServices.h"
 #include "devices/gl/GlRenderer.h"
 #include "devices/gl/StbTextRasterizer.h"
 #include "devices/local/HouseAds.h"
 #include "devices/local/LocalGamesService.h"
+#include "devices/online/OnlineGamesService.h"
 #include "devices/web/WebAppServices.h"
 #include "devices/web/WebAudio.h"
 #include "devices/web/WebCanvas.h"
@@ -47,7 +51,27 @@ EM_JS(void, shunt_page_failed, (const char* why), {
     if (Module.onShuntFailed) Module.onShuntFailed(text);
 });
 
+// The page's own origin when the page found shunt-server behind it (index.html asks
+// /healthz before the game loads); empty: the local leaderboard.
+EM_JS(char*, shunt_page_leaderboard, (), {
+    const url = (typeof Module.shuntLeaderboard === 'string') ? Module.shuntLeaderboard : "";
+    const bytes = lengthBytesUTF8(url) + 1;
+    const at = _malloc(bytes);
+    stringToUTF8(url, at, bytes);
+    return at;
+});
+
 namespace {
+// Where a run posting online records the replay its scores go with (memory only).
+constexpr const char* kOnlineReplayFile = "/tmp/online-run.replay";
+
+std::string PageLeaderboard() {
+    char* raw = shunt_page_leaderboard();
+    std::string url = raw ? raw : "";
+    std::free(raw);
+    return url;
+}
+
 // A stalled tab must not throw the game a giant step.
 constexpr double kMaxStep = 0.1;
 // A fast run fills this much of each animation frame with game frames.
@@ -107,6 +131,9 @@ struct WebGame {
     Trace trace;
     std::unique_ptr<Engine> engine;
     std::optional<LocalGamesService> games;
+    std::optional<OnlineGamesService> online;
+    std::optional<ReplayRecorder> recorder;
+    std::optional<TappedAppServices> tapped;
     std::unique_ptr<PageDevices> devices;
     std::optional<AutoPlayer> autoplayer;
     std::unique_ptr<FrameLoop> loop;
@@ -131,6 +158,7 @@ struct WebGame {
     void End() {
         ended = true;
         trace.Close();
+        if (recorder) recorder->Finish();
         WebStorage::Save();
         if (options.stats)
             std::cout << stats.JsonLine({{"canvas_w", canvas->Width()}, {"canvas_h", canvas->Height()}}) << std::endl;
@@ -206,11 +234,36 @@ void Begin(const WebOptions& options, const AppHooks& hooks, const std::string& 
     game->engine = std::make_unique<Engine>(engineOptions);
     Engine& engine = *game->engine;
     game->app.OverrideReachability(run.reachability);
-    engine.SetAppServices(&game->app);
+    // Served by shunt-server: scores go online, each with the replay of its game, so the run
+    // is recorded (the network's and the page's answers too, as on the desktop).
+    std::optional<LeaderboardUrl> online;
+    if (const std::string url = PageLeaderboard(); !url.empty()) {
+        online = LeaderboardUrl::Parse(url, &why);
+        if (!online) Log::Warning("leaderboard " + url + ": " + why + "; scores go to the local leaderboard");
+    }
+    ReplayHeader header;
+    if (online) {
+        RunOptions forHeader = run;
+        forHeader.leaderboardUrl = online->ToString();
+        header = MakeReplayHeader(forHeader, engineOptions);
+        game->recorder.emplace();
+        game->tapped.emplace(game->app);
+        game->tapped->SetRecorder(&*game->recorder);
+        engine.SetAppServices(&*game->tapped);
+    } else {
+        engine.SetAppServices(&game->app);
+    }
     engine.SetAdClient(&game->ads);
     engine.SetAudioDevice(&game->audio);
-    game->games.emplace(engine.settings(), engine.DataDir());
-    engine.SetGamesService(&*game->games);
+    if (online) {
+        game->online.emplace(engine.settings(), engine.DataDir(), *online, false);
+        game->online->SetReplaySource([recorder = &*game->recorder] { return recorder->Snapshot(); });
+        engine.SetGamesService(&*game->online);
+        engine.SetOutsideTap(&*game->recorder);
+    } else {
+        game->games.emplace(engine.settings(), engine.DataDir());
+        engine.SetGamesService(&*game->games);
+    }
     engine.SetTrace(&game->trace);
     engine.SetDrawer(game->renderer.get());
     // The player's mute is the game's (settings); a run with mute on silences the page too.
@@ -232,11 +285,20 @@ void Begin(const WebOptions& options, const AppHooks& hooks, const std::string& 
         return;
     }
     engine.LoadSceneNow(scene);
+    if (game->recorder) {
+        header.firstScene = engine.ActiveScene();
+        if (!game->recorder->Open(kOnlineReplayFile, header, &why)) {
+            shunt_page_failed(("the run cannot be recorded: " + why).c_str());
+            return;
+        }
+        Log::Info("scores go to the online leaderboard at " + online->ToString());
+    }
     if (run.autoplay) game->autoplayer.emplace(run.seed);
     game->devices = std::make_unique<PageDevices>(game->input, game->audio, *game->renderer);
     game->devices->SetScripted(run.autoplay || game->options.fixedStep);
     game->loop = std::make_unique<FrameLoop>(engine, *game->devices, nullptr,
                                              game->autoplayer ? &*game->autoplayer : nullptr);
+    if (game->recorder) game->loop->SetRecorder(&*game->recorder);
     g_game = game.release();
     g_game->lastMs = g_game->lastSaveMs = emscripten_get_now();
     // The browser's animation frames drive the loop; the call returns at once.

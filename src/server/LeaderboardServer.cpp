@@ -156,6 +156,16 @@ bool LeaderboardServer::Bind(std::string* why) {
     http_->set_read_timeout(5, 0);
     http_->set_write_timeout(5, 0);
     Routes();
+    if (!config_.webRoot.empty()) {
+        // httplib refuses paths that climb out of the folder (.. segments).
+        if (!http_->set_mount_point("/", config_.webRoot)) {
+            *why = "--web-root " + config_.webRoot + " is not a folder";
+            return false;
+        }
+        http_->set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+        http_->set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
+        http_->set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
+    }
 
     const std::string probe = config_.port == 0 ? std::string() : ProbeBind(config_.host, config_.port);
     if (!probe.empty()) {

@@ -36,6 +36,9 @@ struct ServerConfig {
     // shows within this time.
     double boardCacheSeconds = 1.0;
     std::string tlsCert, tlsKey;
+    // A folder served as static files at / (the browser build); empty: none. A page served
+    // from here reaches the API on its own origin.
+    std::string webRoot;
 };
 
 class LeaderboardServer {

@@ -46,6 +46,8 @@ std::variant<ServerOptions, ServerOptionsExit> ParseServerOptions(int argc, cons
     app.add_option("--poll", o.pollSeconds, "seconds between looks for work other processes added")
         ->check(CLI::Range(0.01, 60.0))
         ->capture_default_str();
+    app.add_option("--web-root", o.http.webRoot, "folder served as static files at / (the browser build)")
+        ->check(CLI::ExistingDirectory);
     app.add_flag("--quiet", o.quiet, "no access log lines");
     try {
         app.parse(argc, argv);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -149,6 +150,7 @@ TEST(ServerBinaryTest, EachWayItCannotStartIsOneLineAndExit2) {
         {"an unknown kind of database", {"--listen", "127.0.0.1:0", "--db", "mysql://x"}, "cannot open the database"},
         {"a PostgreSQL nobody listens on", {"--listen", "127.0.0.1:0", "--db", "postgresql://shunt@127.0.0.1:1/x"},
          "cannot open the database"},
+        {"a web root that is not there", {"--listen", "127.0.0.1:0", "--web-root", other.path + "/nothing"}, "--web-root"},
     };
     for (const Case& c : cases) {
         Program p;
@@ -164,5 +166,51 @@ TEST(ServerBinaryTest, EachWayItCannotStartIsOneLineAndExit2) {
     auto health = client.Get("/healthz");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
+}
+
+// The browser build served from a folder: each file with the type the browser insists on,
+// the page at /, the API beside it, and nothing outside the folder.
+TEST(ServerBinaryTest, ServesTheWebRootBesideTheApi) {
+    TempFolder folder;
+    const std::string root = folder.path + "/site";
+    std::filesystem::create_directories(root);
+    auto write = [](const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+    write(root + "/index.html", "<!doctype html><title>page</title>");
+    write(root + "/shunt.wasm", std::string("\0asm\1\0\0\0", 8));
+    write(root + "/shunt.js", "var Module;");
+    write(root + "/manifest.webmanifest", "{}");
+    write(folder.path + "/secret.txt", "not for the web");
+    Program server;
+    Launch(server, {"--listen", "127.0.0.1:0", "--db", "sqlite:" + folder.path + "/lb.db", "--web-root", root}, folder.path);
+    const int port = AwaitReady(server);
+    ASSERT_GT(port, 0) << server.Err();
+    httplib::Client client("127.0.0.1", port);
+    struct Case {
+        const char* path;
+        int status;
+        const char* type;  // the start of the Content-Type, or null
+    } cases[] = {
+        {"/", 200, "text/html"},
+        {"/index.html", 200, "text/html"},
+        {"/shunt.wasm", 200, "application/wasm"},
+        {"/shunt.js", 200, "text/javascript"},
+        {"/manifest.webmanifest", 200, "application/manifest+json"},
+        {"/healthz", 200, "application/json"},
+        {"/../secret.txt", 404, nullptr},
+        {"/%2e%2e/secret.txt", 404, nullptr},
+        {"/a/../../secret.txt", 404, nullptr},
+        {"/missing.js", 404, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto res = client.Get(c.path);
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.path;
+        EXPECT_EQ(res->body.find("not for the web"), std::string::npos) << c.path;
+        if (c.type) {
+            EXPECT_EQ(res->get_header_value("Content-Type").rfind(c.type, 0), 0u)
+                << c.path << ": " << res->get_header_value("Content-Type");
+        }
+    }
+    EXPECT_EQ(client.Get("/shunt.wasm")->body.size(), 8u);
 }
 }  // namespace

@@ -234,11 +234,78 @@ test('a fixed-step game plays the native headless game; a reload keeps its best 
   assert.deepStrictEqual(pageErrors(page), []);
 });
 
+// The real shunt-server serving the page from the build folder, on a free port with its own
+// database; resolves to its URL once it says it is ready.
+function startServer() {
+  const {spawn} = require('child_process');
+  const binary = path.join(path.dirname(nativeShunt), 'shunt-server');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'shunt-server-'));
+  const proc = spawn(binary, ['--listen', '127.0.0.1:0', '--db', 'sqlite:' + path.join(dir, 'lb.db'), '--workers', '1',
+                              '--web-root', buildDir, '--quiet'], {stdio: ['ignore', 'ignore', 'pipe']});
+  let err = '';
+  const stop = () => {
+    proc.kill('SIGTERM');
+    fs.rmSync(dir, {recursive: true, force: true});
+  };
+  return new Promise((resolve, reject) => {
+    proc.stderr.on('data', (d) => {
+      err += d;
+      const m = /ready on (http:\/\/127\.0\.0\.1:\d+)/.exec(err);
+      if (m) resolve({url: m[1], stop, log: () => err});
+    });
+    proc.on('exit', (code) => reject(new Error(`shunt-server ended (${code}): ${err}`)));
+  });
+}
+
+async function getJson(url) {
+  const http = require('http');
+  return new Promise((resolve, reject) => {
+    http.get(url, (res) => {
+      let body = '';
+      res.on('data', (d) => (body += d));
+      res.on('end', () => resolve({status: res.statusCode, json: body ? JSON.parse(body) : null}));
+    }).on('error', reject);
+  });
+}
+
+// Served by shunt-server, the page posts its game's score with the game's replay to the same
+// origin, and the server, playing that replay natively, accepts it.
+test('served by shunt-server, a game\'s score goes to its leaderboard and is accepted', async (page) => {
+  const server = await startServer();
+  try {
+    await page.load(server.url + `/?nosw=1&trace=1&fast=1&seed=${kSeed}&autoplay=1&reachability=2&seconds=${kSeconds}`);
+    await page.waitFor('window.shuntDone', 240000, 'the run\'s end');
+    const over = page.trace().find((e) => e.ev === 'gameover');
+    assert.ok(over && over.score > 0, 'the run ended a game with a score');
+    assert.ok(page.console.some((l) => l.text.includes('online leaderboard at ' + server.url)), 'the page chose the online board');
+    let verdict = null;
+    for (let i = 0; i < 300; ++i) {
+      const res = await getJson(server.url + '/v1/submissions/1');
+      if (res.status === 200 && res.json.status !== 'pending') {
+        verdict = res.json;
+        break;
+      }
+      await sleep(200);
+    }
+    assert.ok(verdict, 'the score reached the server');
+    assert.strictEqual(verdict.status, 'accepted', 'the server\'s verdict: ' + JSON.stringify(verdict));
+    const board = await getJson(server.url + '/v1/leaderboards/shunt_best_scores');
+    console.log(`  score ${over.score} accepted; board: ${JSON.stringify(board.json).slice(0, 200)}`);
+    assert.ok(JSON.stringify(board.json).includes(String(over.score)), 'the score is on the board');
+    assert.deepStrictEqual(pageErrors(page), []);
+  } finally {
+    server.stop();
+  }
+});
+
 (async () => {
   if (shotsDir) fs.mkdirSync(shotsDir, {recursive: true});
   const {server, url} = await serve(buildDir);
   let failed = 0;
-  for (const t of tests) {
+  // SHUNT_WEB_ONLY=WORDS: only the cases whose name holds them.
+  const only = process.env.SHUNT_WEB_ONLY;
+  const chosen = tests.filter((c) => !only || c.name.includes(only));
+  for (const t of chosen) {
     const {page, close} = await launch(t.browser);
     const started = Date.now();
     try {
@@ -254,7 +321,7 @@ test('a fixed-step game plays the native headless game; a reload keeps its best 
     }
   }
   server.close();
-  console.log(failed ? `browser tests: ${failed} of ${tests.length} failed` : `browser tests: all ${tests.length} passed`);
+  console.log(failed ? `browser tests: ${failed} of ${chosen.length} failed` : `browser tests: all ${chosen.length} passed`);
   process.exit(failed ? 1 : 0);
 })().catch((e) => {
   console.error(e);

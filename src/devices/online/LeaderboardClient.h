@@ -8,14 +8,21 @@
 // did not answer, or answered with 429 or a 5xx, is tried again after a growing pause (the
 // server's Retry-After when it gave one). The worker logs nothing: the answers carry what went
 // wrong, without the token.
-#include <condition_variable>
+//
+// In the browser (devices/online/WebLeaderboardClient.cpp) there is no thread: the request in
+// flight is the page's fetch, its answer comes back through a callback on the main thread, and
+// a retry waits on a timer; Send and Take are the same.
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+#ifndef __EMSCRIPTEN__
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 
 #include "devices/online/LeaderboardUrl.h"
 
@@ -65,6 +72,26 @@ public:
     // Ends the worker (see the destructor); returns how many requests were dropped unsent.
     std::size_t Stop();
 
+#ifdef __EMSCRIPTEN__
+    // The page's fetch came back (status 0: none, with `error`); retryAfter < 0: no header.
+    void Answered(int status, std::string body, std::string error, double retryAfter);
+    // The pause before a retry is over.
+    void Retry();
+
+private:
+    void StartNext();
+    void Fetch();
+
+    const LeaderboardUrl url_;
+    const OnlineTiming timing_;
+    int handle_ = 0;  // how the page's callbacks find this client (0 once stopped)
+    std::deque<OnlineRequest> inbox_;
+    std::vector<OnlineAnswer> outbox_;
+    std::optional<OnlineRequest> current_;
+    OnlineAnswer answer_;
+    bool stop_ = false;
+    std::size_t dropped_ = 0;
+#else
 private:
     void Run();
     OnlineAnswer Perform(const OnlineRequest& request);
@@ -80,4 +107,5 @@ private:
     bool drainOver_ = false;
     std::size_t dropped_ = 0;
     std::thread worker_;
+#endif
 };
