@@ -377,6 +377,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         FrameStats stats;
         auto last = Clock::now();
         double firstSceneMs = -1.0;  // when the first frame of the game itself was shown
+        double pacedPeriod = 1.0 / 60.0;  // the last frame's pacing, for the paced bare loop
         for (;;) {
             const std::int64_t done = engine.time().frameCount();
             if (options.frames && done >= *options.frames) break;
@@ -389,6 +390,7 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             const int target = options.fpsGiven || sceneRate <= 0 ? options.fps : sceneRate;
             const double period =
                 1.0 / (devices.Paused() ? std::min<double>(kPausedFps, target) : static_cast<double>(target));
+            pacedPeriod = period;
             // Whole replay ticks: the step is kept exactly, in two bytes, in the replay.
             double step = QuantizeToReplayTicks(
                 std::clamp(std::chrono::duration<double>(frameStart - last).count(), 0.0, kMaxStep));
@@ -450,14 +452,27 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 desktop.window->Swap();
                 bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
+            // The same bare frame paced like the game's: a software driver's worker threads
+            // go to sleep between paced frames and pay to wake up, which the game's frames
+            // include and the back-to-back loop above does not.
+            std::vector<double> barePaced;
+            barePaced.reserve(60);
+            const auto pace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pacedPeriod));
+            for (int i = 0; i < 60; ++i) {
+                const auto t0 = Clock::now();
+                desktop.renderer->DrawBare();
+                desktop.window->Swap();
+                barePaced.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                std::this_thread::sleep_until(t0 + pace);
+            }
             // The fields in the order the benchmark reads them; extras after.
-            char line[400];
+            char line[448];
             std::snprintf(line, sizeof line,
                           "{\"frames\":%zu,\"frame_us_median\":%.2f,\"frame_us_p99\":%.2f,\"bare_us_median\":%.2f,"
                           "\"heap_allocs_per_frame\":%.2f,\"peak_rss_mb\":%.2f,\"frames_without_alloc_pct\":%.2f,"
-                          "\"first_frame_ms\":%.2f,\"first_scene_frame_ms\":%.2f}",
+                          "\"first_frame_ms\":%.2f,\"first_scene_frame_ms\":%.2f,\"bare_paced_us_median\":%.2f}",
                           stats.Count(), stats.MedianMicros(), stats.P99Micros(), Median(bare), stats.AllocationsPerFrame(),
-                          PeakRssMb(), stats.FramesWithoutAllocPercent(), firstFrameMs, firstSceneMs);
+                          PeakRssMb(), stats.FramesWithoutAllocPercent(), firstFrameMs, firstSceneMs, Median(barePaced));
             out << line << "\n";
         }
         trace.Close();

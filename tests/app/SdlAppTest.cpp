@@ -124,3 +124,20 @@ TEST_F(SdlAppTest, AReplayPlaysBackInAWindowAsTheSameGame) {
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
     EXPECT_TRUE(fs::exists(shot)) << r.out;
 }
+
+// scripts/frame-ratios divides by these fields of the windowed --stats line: each must be
+// there, as a number, for the run's measured frames and both bare loops.
+TEST_F(SdlAppTest, WindowedStatsLineHasTheFieldsTheRatiosAreTakenFrom) {
+    const ShuntRun r = RunDesktop("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", "--seconds 2 --stats" + DataDir());
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string last = r.out;
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    ASSERT_EQ(last.rfind("{\"frames\":", 0), 0u) << r.out;
+    for (const char* field : {"frame_us_median", "frame_us_p99", "bare_us_median", "bare_paced_us_median"}) {
+        const std::string key = std::string("\"") + field + "\":";
+        const std::size_t at = last.find(key);
+        ASSERT_NE(at, std::string::npos) << field << " missing: " << last;
+        EXPECT_GT(std::stod(last.substr(at + key.size())), 0.0) << field << ": " << last;
+    }
+}
