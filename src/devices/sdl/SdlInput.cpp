@@ -101,19 +101,10 @@ Vector2 SdlInput::FingerPixels(float x, float y) const {
     return {x * static_cast<float>(drawableW_), (1.0f - y) * static_cast<float>(drawableH_)};
 }
 
-int SdlInput::FingerSlot(SDL_FingerID finger, bool create) {
-    for (const auto& [id, slot] : fingers_)
-        if (id == finger) return slot;
-    if (!create) return -2;
-    // The smallest id not in use, so ids stay small and a lifted finger's id is reused.
-    int slot = 0;
-    while (std::any_of(fingers_.begin(), fingers_.end(), [slot](const auto& f) { return f.second == slot; })) ++slot;
-    fingers_.emplace_back(finger, slot);
-    return slot;
-}
+int SdlInput::FingerSlot(SDL_FingerID finger, bool create) { return fingers_.Slot(finger, create); }
 
 void SdlInput::ReleaseFinger(SDL_FingerID finger) {
-    std::erase_if(fingers_, [finger](const auto& f) { return f.first == finger; });
+    fingers_.Lift(finger);
 }
 
 void SdlInput::Sample(InputState& input, PointerSample::Kind kind, int pointerId, Vector2 pixels) const {

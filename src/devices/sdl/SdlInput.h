@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devices/gl/CanvasViewport.h"
+#include "platform/FingerSlots.h"
 #include "platform/InputState.h"
 #include "platform/StickFlick.h"
 
@@ -72,5 +73,5 @@ private:
     };
     Pad* FindPad(SDL_JoystickID id);
     std::vector<Pad> pads_;
-    std::vector<std::pair<SDL_FingerID, int>> fingers_;  // SDL's finger ids to small ones
+    FingerSlots<SDL_FingerID> fingers_;  // SDL's finger ids to small ones
 };

@@ -140,16 +140,7 @@ Vector2 WebInput::Pixels(double x, double y) const {
     return {static_cast<float>(x * sx), static_cast<float>(static_cast<double>(drawableH_) - y * sy)};
 }
 
-int WebInput::FingerSlot(long id, bool create) {
-    for (const auto& [touch, slot] : fingers_)
-        if (touch == id) return slot;
-    if (!create) return -2;
-    // The smallest id not in use, so ids stay small and a lifted finger's id is reused.
-    int slot = 0;
-    while (std::any_of(fingers_.begin(), fingers_.end(), [slot](const auto& f) { return f.second == slot; })) ++slot;
-    fingers_.emplace_back(id, slot);
-    return slot;
-}
+int WebInput::FingerSlot(long id, bool create) { return fingers_.Slot(id, create); }
 
 void WebInput::Sample(InputState& input, PointerSample::Kind kind, int pointerId, Vector2 pixels) const {
     PointerSample s;
@@ -180,7 +171,7 @@ std::vector<WebInput::Action>& WebInput::Drain(InputState& input) {
                 } else {
                     input.SetTouch(id, TouchPhase::Ended, pixels);
                     Sample(input, PointerSample::Kind::Up, id, pixels);
-                    std::erase_if(fingers_, [&e](const auto& f) { return f.first == e.id; });
+                    fingers_.Lift(e.id);
                 }
                 break;
             }

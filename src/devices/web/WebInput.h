@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devices/gl/CanvasViewport.h"
+#include "platform/FingerSlots.h"
 #include "platform/InputState.h"
 
 class WebInput {
@@ -55,7 +56,7 @@ private:
     bool textWanted_ = false;
     bool listening_ = false;
     std::string selector_;
-    std::vector<std::pair<long, int>> fingers_;  // the browser's touch ids to small ones
+    FingerSlots<long> fingers_;  // the browser's touch ids to small ones
     std::vector<Event> queue_;
     std::vector<Action> actions_;
 };
