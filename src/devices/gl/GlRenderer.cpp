@@ -195,45 +195,23 @@ void main() {
 )";
 
 // One program per MODE (and EDGE for the shapes), so a pixel runs only its own mode: a
-// software rasteriser pays for every branch it cannot rule out, and a full-canvas scrim
-// must not pay for the text outline's samples.
-// MODE: 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker, 5 outlined text,
-// 6 soft round shadow.
+// software rasteriser pays for every branch it cannot rule out.
+// MODE: 0 rounded rectangle, 1 texture (text, its outline baked in), 2 circle, 3 panel,
+// 4 touch marker, 5 soft round shadow.
 const char* const kUiFragment = R"(
 in vec2 vUv;
 uniform vec4 uColor;
 uniform vec2 uSizePx;
 uniform float uRadiusPx;
 uniform sampler2D uTex;
-uniform float uEdgePx;  // EDGE: width of each of the two edge lines; MODE 5: the outline's
+uniform float uEdgePx;  // EDGE: width of each of the two edge lines
 uniform vec4 uEdgeOuter;
 uniform vec4 uEdgeInner;
 out vec4 fragColor;
-#if MODE == 5
-// Eight directions; each is sampled at the outline's full width and at half of it.
-const vec2 kAround[8] = vec2[8](vec2(1.0, 0.0), vec2(0.7071, 0.7071), vec2(0.0, 1.0), vec2(-0.7071, 0.7071),
-                                vec2(-1.0, 0.0), vec2(-0.7071, -0.7071), vec2(0.0, -1.0), vec2(0.7071, -0.7071));
-#endif
 void main() {
 #if MODE == 1
     fragColor = uColor * texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
 #elif MODE == 5
-    // The quad is the glyphs' texture grown by the outline on every side; outside the
-    // texture the border is transparent.
-    vec2 texel = 1.0 / (uSizePx - vec2(2.0 * uEdgePx));
-    vec2 uv = (vUv * uSizePx - vec2(uEdgePx)) * texel;
-    uv.y = 1.0 - uv.y;
-    texel.y = -texel.y;
-    float glyph = texture(uTex, uv).a;
-    float ring = glyph;
-    for (int i = 0; i < 8; ++i) {
-        vec2 step = kAround[i] * uEdgePx * texel;
-        ring = max(ring, max(texture(uTex, uv + step).a, texture(uTex, uv + 0.5 * step).a));
-    }
-    float alpha = max(glyph * uColor.a, ring * uEdgeOuter.a);
-    vec3 rgb = mix(uEdgeOuter.rgb, uColor.rgb, alpha > 0.0 ? glyph * uColor.a / alpha : 0.0);
-    fragColor = vec4(rgb, alpha);
-#elif MODE == 6
     float r = length(vUv - 0.5) * 2.0;
     fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
 #elif MODE == 4
@@ -396,6 +374,9 @@ bool GlRenderer::SoftwareRenderer() {
 GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samples_(std::max(0, samples)) {
     for (int mode = 0; mode < kUiModes; ++mode)
         for (int edged = 0; edged < 2; ++edged) {
+            // Each program the driver builds costs memory for the whole run: only the ones a
+            // draw can ask for.
+            if (!UiProgramUsed(mode, edged != 0)) continue;
             UiProgram& ui = uiPrograms_[static_cast<std::size_t>(mode * 2 + edged)];
             char preamble[160];
             std::snprintf(preamble, sizeof preamble, "%s#define MODE %d\n#define EDGE %d\n", gl::kGlslPrelude, mode, edged);
@@ -443,7 +424,8 @@ GlRenderer::~GlRenderer() {
     for (const auto& t : textures_) glDeleteTextures(1, &t.second);
     for (const LitProgram& p : litPrograms_)
         if (p.id) glDeleteProgram(p.id);
-    for (const UiProgram& ui : uiPrograms_) glDeleteProgram(ui.id);
+    for (const UiProgram& ui : uiPrograms_)
+        if (ui.id) glDeleteProgram(ui.id);
 }
 
 void GlRenderer::SetDrawableSize(int width, int height) {
@@ -546,7 +528,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         }
         if (!opaque) {
             // The ground shadows: the soft-disc program, depth-tested, blended.
-            const UiUniforms& ui = UseUi(6, false);
+            const UiUniforms& ui = UseUi(5, false);
             current_ = nullptr;
             glBindVertexArray(meshes_->UiQuad().vao);
             glUniformMatrix4fv(ui.mvp, 1, GL_FALSE, glm::value_ptr(model));
@@ -564,6 +546,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         glBindVertexArray(meshes_->UiQuad().vao);
         const glm::mat4 tiny = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
         for (const UiProgram& ui : uiPrograms_) {
+            if (!ui.id) continue;
             glUseProgram(ui.id);
             glUniformMatrix4fv(ui.u.mvp, 1, GL_FALSE, glm::value_ptr(tiny));
             for (GLuint texture : warmTextTextures_) {
@@ -808,7 +791,7 @@ const GlRenderer::UiUniforms& GlRenderer::UseUi(int mode, bool edged) {
 void GlRenderer::DrawShadows() {
     if (shadows_.empty()) return;
     SetCulling(false, false);
-    const UiUniforms& u = UseUi(6, false);
+    const UiUniforms& u = UseUi(5, false);
     current_ = nullptr;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -937,12 +920,12 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     glUniform4fv(u.color, 1, glm::value_ptr(color));
     glUniform2f(u.sizePx, size.x * ppu, size.y * ppu);
     if (mode == 0 || mode == 3) glUniform1f(u.radiusPx, radius * ppu);
-    if (edged || mode == 5) {
+    if (edged) {
         glUniform1f(u.edgePx, edgePx);
         glUniform4fv(u.edgeOuter, 1, glm::value_ptr(edge.outer));
-        if (edged) glUniform4fv(u.edgeInner, 1, glm::value_ptr(edge.inner));
+        glUniform4fv(u.edgeInner, 1, glm::value_ptr(edge.inner));
     }
-    if (mode == 1 || mode == 5) glBindTexture(GL_TEXTURE_2D, texture);
+    if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
     glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
 }
 
@@ -988,8 +971,7 @@ void GlRenderer::DrawText(const Component& component) {
     // scale tween needs no new texture every frame.
     const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize() * ppu)));
     const int align = text.align == Text::Align::Left ? 0 : text.align == Text::Align::Right ? 2 : 1;
-    // The outline is drawn into the texture for a single line; lines of a wrapped text are
-    // outlined by the shader instead.
+    // The outline is drawn into the texture, once.
     const bool outlined = text.outlineWidth > 0.0f && text.outline.a > 0.0f;
     const int outlinePx = outlined ? std::max(1, static_cast<int>(std::lround(text.outlineWidth * ppu))) : 0;
     auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -1012,17 +994,7 @@ void GlRenderer::DrawText(const Component& component) {
         const float half = rect->ScaledSize().x * 0.5f - std::fabs(size.x) * 0.5f;
         center.x += align == 0 ? -half : half;
     }
-    glm::vec4 color = Vec(text.color);
-    if (outlined && e->outline == 0) {
-        // The outline keeps its width in canvas units however the text is scaled.
-        UiEdge edge;
-        edge.width = text.outlineWidth * std::min(1.0f, std::fabs(size.x) * ppu / static_cast<float>(e->width));
-        edge.outer = Vec(text.outline);
-        edge.outer.a *= color.a;
-        DrawRect(center, glm::abs(size) + glm::vec2(2.0f * edge.width), object.transform().eulerAngles().z, color, 0.0f, 5,
-                 e->texture, edge);
-        return;
-    }
+    const glm::vec4 color = Vec(text.color);
     // A baked stroke is tinted with the glyphs; dark stays dark under any tint.
     DrawRect(center, glm::abs(size), object.transform().eulerAngles().z, color, 0.0f, 1, e->texture);
 }

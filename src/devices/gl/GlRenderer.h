@@ -30,7 +30,7 @@ class Material;
 class Component;
 class TextureImage;
 
-// The edge lines of a UI shape, or a text's outline (then only `outer`).
+// The edge lines of a UI shape.
 struct UiEdge {
     float width = 0.0f;  // canvas units
     glm::vec4 outer{0.0f}, inner{0.0f};
@@ -173,7 +173,9 @@ private:
         GLuint id = 0;
         UiUniforms u{};
     };
-    static constexpr int kUiModes = 7;
+    static constexpr int kUiModes = 6;
+    // Only the shapes have edge lines.
+    static constexpr bool UiProgramUsed(int mode, bool edged) { return !edged || mode == 0 || mode == 2 || mode == 3; }
     std::array<UiProgram, kUiModes * 2> uiPrograms_{};
     int uiCurrent_ = -1;  // index of the UI program in use during the UI pass, -1 unknown
     const UiUniforms& UseUi(int mode, bool edged);

@@ -11,6 +11,7 @@
 #include <stb/stb_truetype.h>
 
 #include "devices/gl/TextCache.h"
+#include "devices/gl/TextStroke.h"
 #include "platform/Log.h"
 #include "platform/Quote.h"
 
@@ -173,42 +174,6 @@ bool StbTextRasterizer::Rasterize(std::string_view text, int pixelSize, bool bol
 
     out.width = width;
     out.height = height;
-    out.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    const float sr = static_cast<float>((outlineColor >> 16) & 0xFF), sg = static_cast<float>((outlineColor >> 8) & 0xFF),
-                sb = static_cast<float>(outlineColor & 0xFF);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-            const float glyphA = coverage_[at];
-            float strokeA = 0.0f;
-            if (outline > 0) {
-                // The stroke: the glyphs grown by a disc of the outline's radius.
-                const float r = static_cast<float>(outline);
-                for (int dy = -outline; dy <= outline && strokeA < 1.0f; ++dy) {
-                    const int yy = y + dy;
-                    if (yy < 0 || yy >= height) continue;
-                    for (int dx = -outline; dx <= outline; ++dx) {
-                        const int xx = x + dx;
-                        if (xx < 0 || xx >= width) continue;
-                        const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-                        const float weight = std::clamp(r + 0.5f - d, 0.0f, 1.0f);
-                        if (weight <= 0.0f) continue;
-                        strokeA = std::max(strokeA, weight * coverage_[static_cast<std::size_t>(yy) * static_cast<std::size_t>(width) +
-                                                                       static_cast<std::size_t>(xx)]);
-                    }
-                }
-            }
-            // White glyphs over the stroke.
-            const float a = glyphA + strokeA * (1.0f - glyphA);
-            std::uint8_t* p = &out.rgba[at * 4];
-            if (a <= 0.0f) continue;
-            const float r = (255.0f * glyphA + sr * strokeA * (1.0f - glyphA)) / a;
-            const float g = (255.0f * glyphA + sg * strokeA * (1.0f - glyphA)) / a;
-            const float b = (255.0f * glyphA + sb * strokeA * (1.0f - glyphA)) / a;
-            p[0] = static_cast<std::uint8_t>(std::lround(std::clamp(r, 0.0f, 255.0f)));
-            p[1] = static_cast<std::uint8_t>(std::lround(std::clamp(g, 0.0f, 255.0f)));
-            p[2] = static_cast<std::uint8_t>(std::lround(std::clamp(b, 0.0f, 255.0f)));
-            p[3] = static_cast<std::uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f));
-        }
+    PaintStrokedGlyphs(coverage_, width, height, outline, outlineColor, out.rgba);
     return true;
 }

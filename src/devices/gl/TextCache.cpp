@@ -28,7 +28,6 @@ TextCache::~TextCache() {
 const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view text, int pixelSize, bool bold,
                                        int align, std::int64_t frame, int outline, std::uint32_t outlineColor) {
     if (!HasFont() || text.empty() || pixelSize <= 0) return nullptr;
-    if (text.find('\n') != std::string_view::npos) outline = 0;
     outline = std::max(0, outline);
     if (outline == 0) outlineColor = 0;
     for (Entry& e : entries_)
@@ -53,7 +52,7 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.width, e.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture_.rgba.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // Transparent past the edges: the outline samples around every glyph, edges included.
+    // Transparent past the edges, so a scaled quad's border stays clear.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl::kClampTransparent);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl::kClampTransparent);
     entries_.push_back(e);

@@ -36,9 +36,9 @@ public:
 
     bool HasFont() const { return rasterizer_ && rasterizer_->HasFont(); }
     // The texture for this text; `align` 0 left, 1 centre, 2 right for lines of different
-    // width. Null for empty text or no font. With `outline` pixels (single lines only; 0 for
-    // none) the glyphs get a stroke of that width in `outlineColor` (0xRRGGBB), drawn into
-    // the texture once so that drawing it costs no more than plain text.
+    // width. Null for empty text or no font. With `outline` pixels (0 for none) the glyphs get
+    // a stroke of that width in `outlineColor` (0xRRGGBB), drawn into the texture once so that
+    // drawing it costs no more than plain text.
     const Entry* Get(std::uint64_t version, std::string_view text, int pixelSize, bool bold, int align, std::int64_t frame,
                      int outline = 0, std::uint32_t outlineColor = 0);
     // Frees what was not used since `frame` − keepFrames.

@@ -17,7 +17,7 @@ public:
     // False when no font could be opened: text is skipped then.
     virtual bool HasFont() const = 0;
     // `align` 0 left, 1 centre, 2 right for lines of different width. With `outline` pixels
-    // (single lines) the glyphs stand on a stroke of that width in `outlineColor` (0xRRGGBB),
+    // the glyphs stand on a stroke of that width in `outlineColor` (0xRRGGBB),
     // the picture growing by `outline` on every side. False when nothing could be drawn.
     virtual bool Rasterize(std::string_view text, int pixelSize, bool bold, int align, int outline,
                            std::uint32_t outlineColor, TextPicture& out) = 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "devices/gl/TextCache.h"
+#include "devices/gl/TextStroke.h"
 #include "platform/Log.h"
 
 namespace {
@@ -51,6 +52,23 @@ bool TtfTextRasterizer::Rasterize(std::string_view text, int pixelSize, bool bol
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);
     if (!rgba) return false;
+    if (outline > 0 && text.find('\n') != std::string_view::npos) {
+        // Several lines: the font's stroker would space them differently from the plain
+        // glyphs, so the stroke is grown from the glyphs' own coverage instead.
+        const int w = rgba->w + 2 * outline, h = rgba->h + 2 * outline;
+        coverage_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0.0f);
+        const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
+        for (int y = 0; y < rgba->h; ++y)
+            for (int x = 0; x < rgba->w; ++x)
+                coverage_[static_cast<std::size_t>(y + outline) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x + outline)] =
+                    static_cast<float>(src[static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->pitch) +
+                                           static_cast<std::size_t>(x) * 4 + 3]) / 255.0f;
+        SDL_FreeSurface(rgba);
+        out.width = w;
+        out.height = h;
+        PaintStrokedGlyphs(coverage_, w, h, outline, outlineColor, out.rgba);
+        return true;
+    }
     if (outline > 0) {
         // The stroke: the same line rendered with the font's outline, the glyphs over it.
         TTF_SetFontOutline(font, outline);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/gl/TextRasterizer.h"
 
@@ -22,4 +23,5 @@ private:
     TTF_Font* regular_ = nullptr;
     TTF_Font* bold_ = nullptr;
     std::string scratch_;
+    std::vector<float> coverage_;  // a wrapped text's glyphs, for its stroke
 };
