@@ -593,7 +593,16 @@ void GlRenderer::Draw(Engine& engine) {
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
-    if (Camera::main(engine)) DrawScene(engine);
+    // Hand the clear to the driver now: a software rasteriser's threads then wake and clear
+    // while the scene is still being sent, instead of after it.
+    glFlush();
+    CollectUi(engine);
+    if (Camera::main(engine)) {
+        HideUnderHole();
+        DrawScene(engine);
+        // The same for the scene while the UI is sent.
+        glFlush();
+    }
 
     if (msaa) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
@@ -865,7 +874,7 @@ void GlRenderer::DrawParticles(Engine& engine) {
     }
 }
 
-void GlRenderer::DrawUi(Engine& engine) {
+void GlRenderer::CollectUi(Engine& engine) {
     ui_.clear();
     // Images and texts from the engine's lists, put back into creation order within a layer.
     const auto add = [&](Component* c, bool enabled, bool image) {
@@ -883,16 +892,102 @@ void GlRenderer::DrawUi(Engine& engine) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
 
+    // The topmost large opaque card (an open panel): what is drawn before it and lies
+    // under it is hidden.
+    hole_ = {};
+    const float px = 1.0f / std::max(1e-6f, viewport_.PixelsPerUnit());
+    for (std::size_t i = ui_.size(); i-- > 0;) {
+        if (!ui_[i].image) continue;
+        const auto& image = static_cast<const Image&>(*ui_[i].component);
+        const int mode = ImageMode(image);
+        if (mode != 0 && mode != 3) continue;
+        const UiQuad q = ImageQuad(image);
+        if (ImageColor(image).a < 0.999f || q.rotation != 0.0f) continue;
+        if (std::fabs(q.size.x * q.size.y) < 0.25f * UIRect::kWidth * UIRect::kHeight) continue;
+        const Vector3 s = image.gameObject().transform().lossyScale();
+        const float scale = std::min(std::fabs(s.x), std::fabs(s.y));
+        // Inside its rounded corners and its edge lines, with a pixel to spare, the card is
+        // fully opaque.
+        const float inset = std::max(image.cornerRadius, 2.0f * image.edgeWidth) * scale + 2.0f * px;
+        const glm::vec2 half = glm::abs(q.size) * 0.5f - glm::vec2(inset);
+        if (half.x <= 0.0f || half.y <= 0.0f) continue;
+        hole_ = {true, q.center - half, q.center + half, i};
+        break;
+    }
+}
+
+bool GlRenderer::Hole::Covers(const UiQuad& q) const {
+    if (!open) return false;
+    // A rotated quad is bounded by the circle through its corners.
+    const glm::vec2 half = q.rotation == 0.0f ? glm::abs(q.size) * 0.5f : glm::vec2(glm::length(q.size) * 0.5f);
+    return q.center.x - half.x >= lo.x && q.center.y - half.y >= lo.y && q.center.x + half.x <= hi.x &&
+           q.center.y + half.y <= hi.y;
+}
+
+void GlRenderer::HideUnderHole() {
+    if (!hole_.open) return;
+    // Nearest depth over the hole, no colour: the scene's pixels there are rejected before
+    // they are shaded.
+    const glm::vec2 center = (hole_.lo + hole_.hi) * 0.5f, size = hole_.hi - hole_.lo;
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.999f));
+    model = glm::scale(model, glm::vec3(size, 1.0f));
+    const glm::mat4 mvp = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight) * model;
+    const UiUniforms& u = UseUi(0, false);
+    glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniform4f(u.color, 1.0f, 1.0f, 1.0f, 1.0f);
+    glUniform2f(u.sizePx, size.x * viewport_.PixelsPerUnit(), size.y * viewport_.PixelsPerUnit());
+    glUniform1f(u.radiusPx, 0.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    SetCulling(false, false);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glBindVertexArray(meshes_->UiQuad().vao);
+    glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LESS);
+    uiCurrent_ = -1;
+}
+
+void GlRenderer::DrawScrim(glm::vec4 color, bool aroundHole) {
+    const glm::vec2 canvas(UIRect::kWidth, UIRect::kHeight);
+    if (!hole_.open || !aroundHole) {
+        DrawRect(canvas * 0.5f, canvas, 0.0f, color, 0.0f, 1, blankTexture_);
+        return;
+    }
+    // The canvas less the hole, in four bands; a plain texture keeps their shared edges seamless.
+    const glm::vec2 lo = glm::clamp(hole_.lo, glm::vec2(0.0f), canvas), hi = glm::clamp(hole_.hi, glm::vec2(0.0f), canvas);
+    const auto band = [&](glm::vec2 a, glm::vec2 b) {
+        if (b.x > a.x && b.y > a.y) DrawRect((a + b) * 0.5f, b - a, 0.0f, color, 0.0f, 1, blankTexture_);
+    };
+    band({0.0f, hi.y}, canvas);
+    band({0.0f, 0.0f}, {canvas.x, lo.y});
+    band({0.0f, lo.y}, {lo.x, hi.y});
+    band({hi.x, lo.y}, {canvas.x, hi.y});
+}
+
+void GlRenderer::DrawUi(Engine& engine) {
+    (void)engine;
     uiCurrent_ = -1;
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(meshes_->UiQuad().vao);
-    for (const UiItem& item : ui_) {
-        if (item.image)
-            DrawImage(*item.component);
-        else
+    for (std::size_t i = 0; i < ui_.size(); ++i) {
+        const UiItem& item = ui_[i];
+        // Up to the open panel, only what shows around it.
+        const bool under = hole_.open && i <= hole_.owner;
+        if (item.image) {
+            DrawImage(*item.component, under && i < hole_.owner, under);
+        } else if (under) {
+            UiQuad q;
+            if (const TextCache::Entry* e = TextQuad(*item.component, q); e && !hole_.Covers(q))
+                DrawRect(q.center, q.size, q.rotation, Vec(static_cast<const Text&>(*item.component).color), 0.0f, 1,
+                         e->texture);
+        } else {
             DrawText(*item.component);
+        }
     }
     if (!overlayLine_.empty()) {
         constexpr float kStrip = 56.0f;
@@ -929,29 +1024,55 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
 }
 
-void GlRenderer::DrawImage(const Component& component) {
-    const auto& image = static_cast<const Image&>(component);
-    const GameObject& object = image.gameObject();
+GlRenderer::UiQuad GlRenderer::ImageQuad(const Component& component) const {
+    const GameObject& object = component.gameObject();
     const UIRect* rect = object.GetComponent<UIRect>();
     const Vector3 p = object.transform().position();
     const Vector3 s = object.transform().lossyScale();
     const glm::vec2 size = rect ? rect->ScaledSize() : glm::vec2(100.0f * std::fabs(s.x), 100.0f * std::fabs(s.y));
+    return {{p.x, p.y}, size, object.transform().eulerAngles().z};
+}
+
+glm::vec4 GlRenderer::ImageColor(const Image& image) {
     glm::vec4 color = Vec(image.color);
-    if (const Button* b = object.GetComponent<Button>()) {
+    if (const Button* b = image.gameObject().GetComponent<Button>()) {
         if (b->IsPressed())
             color = glm::vec4(glm::vec3(color) * 0.78f, color.a);
         else if (b->IsHovered())
             color = glm::vec4(glm::mix(glm::vec3(color), glm::vec3(1.0f), 0.15f), color.a);
         if (!b->interactable) color.a *= 0.55f;
     }
-    int mode = 0;
-    if (image.sprite == "circle" || image.sprite == "dot" || image.sprite == "ring") mode = 2;
-    else if (image.sprite == "panel" || image.sprite == "button") mode = 3;
-    else if (image.sprite == "hand") mode = 4;
+    return color;
+}
+
+int GlRenderer::ImageMode(const Image& image) {
+    if (image.sprite == "circle" || image.sprite == "dot" || image.sprite == "ring") return 2;
+    if (image.sprite == "panel" || image.sprite == "button") return 3;
+    if (image.sprite == "hand") return 4;
+    return 0;
+}
+
+void GlRenderer::DrawImage(const Component& component, bool hidden, bool aroundHole) {
+    const auto& image = static_cast<const Image&>(component);
+    const GameObject& object = image.gameObject();
+    const UiQuad quad = ImageQuad(image);
+    const glm::vec4 color = ImageColor(image);
+    const int mode = ImageMode(image);
+    if (image.scrim.a > 0.0f) DrawScrim(Vec(image.scrim), aroundHole);
+    if (hidden) {
+        if (hole_.Covers(quad)) return;
+        // A plain backdrop over the whole canvas: only its part around the hole.
+        const bool backdrop = mode == 0 && image.cornerRadius <= 0.0f && image.edgeWidth <= 0.0f && quad.rotation == 0.0f &&
+                              std::fabs(quad.center.x - UIRect::kWidth * 0.5f) < 0.5f &&
+                              std::fabs(quad.center.y - UIRect::kHeight * 0.5f) < 0.5f &&
+                              quad.size.x >= UIRect::kWidth && quad.size.y >= UIRect::kHeight;
+        if (backdrop) {
+            DrawScrim(color, true);
+            return;
+        }
+    }
+    const Vector3 s = object.transform().lossyScale();
     const float scale = std::min(std::fabs(s.x), std::fabs(s.y));
-    if (image.scrim.a > 0.0f)
-        DrawRect({UIRect::kWidth * 0.5f, UIRect::kHeight * 0.5f}, {UIRect::kWidth, UIRect::kHeight}, 0.0f, Vec(image.scrim),
-                 0.0f, 0);
     UiEdge edge;
     if (image.edgeWidth > 0.0f && mode != 4) {
         edge.width = image.edgeWidth * scale;
@@ -960,10 +1081,10 @@ void GlRenderer::DrawImage(const Component& component) {
         edge.outer.a *= color.a;
         edge.inner.a *= color.a;
     }
-    DrawRect({p.x, p.y}, size, object.transform().eulerAngles().z, color, image.cornerRadius * scale, mode, 0, edge);
+    DrawRect(quad.center, quad.size, quad.rotation, color, image.cornerRadius * scale, mode, 0, edge);
 }
 
-void GlRenderer::DrawText(const Component& component) {
+const TextCache::Entry* GlRenderer::TextQuad(const Component& component, UiQuad& quad) {
     const auto& text = static_cast<const Text&>(component);
     const GameObject& object = text.gameObject();
     const float ppu = viewport_.PixelsPerUnit();
@@ -979,7 +1100,7 @@ void GlRenderer::DrawText(const Component& component) {
         (channel(text.outline.r) << 16) | (channel(text.outline.g) << 8) | channel(text.outline.b);
     const TextCache::Entry* e =
         text_->Get(text.Version(), text.text(), pixelSize, text.bold(), align, draws_, outlinePx, outlineRgb);
-    if (!e) return;
+    if (!e) return nullptr;
     const Vector3 s = object.transform().lossyScale();
     const UIRect* rect = object.GetComponent<UIRect>();
     // A line wider than its rect (or than the canvas) shrinks to fit rather than being cut;
@@ -987,16 +1108,23 @@ void GlRenderer::DrawText(const Component& component) {
     const float natural = static_cast<float>(e->width) / ppu;
     const float room = std::min(rect ? rect->size.x : UIRect::kWidth, UIRect::kWidth);
     const float fit = natural > room && room > 0.0f ? room / natural : 1.0f;
-    glm::vec2 size(natural * fit * s.x, static_cast<float>(e->height) / ppu * fit * s.y);
+    const glm::vec2 size(natural * fit * s.x, static_cast<float>(e->height) / ppu * fit * s.y);
     const Vector3 p = object.transform().position();
     glm::vec2 center(p.x, p.y);
     if (rect && align != 1) {
         const float half = rect->ScaledSize().x * 0.5f - std::fabs(size.x) * 0.5f;
         center.x += align == 0 ? -half : half;
     }
-    const glm::vec4 color = Vec(text.color);
+    quad = {center, glm::abs(size), object.transform().eulerAngles().z};
+    return e;
+}
+
+void GlRenderer::DrawText(const Component& component) {
+    UiQuad quad;
+    const TextCache::Entry* e = TextQuad(component, quad);
+    if (!e) return;
     // A baked stroke is tinted with the glyphs; dark stays dark under any tint.
-    DrawRect(center, glm::abs(size), object.transform().eulerAngles().z, color, 0.0f, 1, e->texture);
+    DrawRect(quad.center, quad.size, quad.rotation, Vec(static_cast<const Text&>(component).color), 0.0f, 1, e->texture);
 }
 
 void GlRenderer::DrawLabel(std::uint64_t key, const char* label, float size, bool bold, glm::vec2 center,

@@ -20,15 +20,17 @@
 
 #include "devices/gl/CanvasViewport.h"
 #include "devices/gl/Gl.h"
+#include "devices/gl/TextCache.h"
 #include "devices/gl/TextRasterizer.h"
 #include "platform/Engine.h"
 
 class GlMeshes;
-class TextCache;
+
 class MeshRenderer;
 class Material;
 class Component;
 class TextureImage;
+class Image;
 
 // The edge lines of a UI shape.
 struct UiEdge {
@@ -92,12 +94,35 @@ private:
         bool image;  // else a text
     };
 
+    // Where a UI element lands on the canvas (canvas units, before rotation).
+    struct UiQuad {
+        glm::vec2 center{0.0f}, size{0.0f};
+        float rotation = 0.0f;
+    };
+    // The canvas rectangle an opaque panel surely covers, if one is open: what lies under it
+    // is not drawn (most of a full-screen panel's cost on a software rasteriser is what it hides).
+    struct Hole {
+        bool open = false;
+        glm::vec2 lo{0.0f}, hi{0.0f};
+        std::size_t owner = 0;  // the panel's place in ui_
+        bool Covers(const UiQuad& q) const;
+    };
+    void CollectUi(Engine& engine);
+    UiQuad ImageQuad(const Component& image) const;
+    // Null when the text draws nothing.
+    const TextCache::Entry* TextQuad(const Component& text, UiQuad& quad);
+    void HideUnderHole();  // the scene's pixels under the hole fail the depth test
+    void DrawScrim(glm::vec4 color, bool aroundHole);
     void DrawScene(Engine& engine);
     void DrawMesh(const MeshItem& item);
     void DrawParticles(Engine& engine);
     void DrawShadows();
     void DrawUi(Engine& engine);
-    void DrawImage(const Component& image);
+    // `hidden`: drawn before the open panel, so skipped where the panel hides it;
+    // `aroundHole`: a scrim dims only around the panel.
+    void DrawImage(const Component& image, bool hidden = false, bool aroundHole = false);
+    static glm::vec4 ImageColor(const Image& image);  // with its button's state
+    static int ImageMode(const Image& image);
     void DrawText(const Component& text);
     void DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius, int mode,
                   GLuint texture = 0, const UiEdge& edge = {});
@@ -132,6 +157,7 @@ private:
     glm::vec3 viewDir_{0.0f, 0.0f, 1.0f};
     std::vector<MeshItem> opaque_, transparent_;
     std::vector<UiItem> ui_;
+    Hole hole_;
     std::vector<const MeshRenderer*> shadows_;
     bool opaquePass_ = false;
     std::string warmScene_;
