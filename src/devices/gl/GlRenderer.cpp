@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -38,9 +39,12 @@ const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
+// Per instance: a draw sends every object of one look and mesh at once.
+layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMat;
+layout(location = 10) in vec4 aColor;
+layout(location = 11) in vec3 aEmission;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform vec3 uLightDir; // the way the light travels
 uniform vec3 uLightColor;
 uniform vec3 uViewDir;
@@ -50,15 +54,19 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec2 vUv;
+flat out vec4 vColor;
+flat out vec3 vEmission;
 #if FLAT
 out vec3 vLight;     // multiplies the surface colour
 out vec3 vHighlight; // added to it
 #endif
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 w = aModel * vec4(aPos, 1.0);
+    vColor = aColor;
+    vEmission = aEmission;
     vUv = aUv;
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
+    vNormal = aNormalMat * aNormal;
     vLocal = aPos;
     gl_Position = uViewProj * w;
 #if FLAT
@@ -90,13 +98,13 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
 in vec2 vUv;
+flat in vec4 vColor;
+flat in vec3 vEmission;
 #if FLAT
 in vec3 vLight;
 in vec3 vHighlight;
 #endif
-uniform vec4 uColor;
 uniform sampler2D uFace;  // TEXTURED: painted over the base colour
-uniform vec3 uEmission;
 // SURFACE: 0 plastic, 1 stone, 2 gem, 3 skin. BEVEL: darken a cube's edges so neighbours
 // read as separate blocks.
 uniform vec3 uLightDir; // the way the light travels
@@ -117,7 +125,7 @@ float hash(vec3 p) {
 
 void main() {
     vec3 n = normalize(vNormal);
-    vec3 base = uColor.rgb;
+    vec3 base = vColor.rgb;
 #if TEXTURED
     vec4 paint = texture(uFace, vUv);
     base = mix(base, paint.rgb, paint.a);
@@ -180,7 +188,7 @@ void main() {
         color *= 1.0 - (SURFACE == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, mid);
     }
 #endif
-    fragColor = vec4(color + uEmission, uColor.a);
+    fragColor = vec4(color + vEmission, vColor.a);
 }
 )";
 
@@ -410,6 +418,8 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
     meshes_ = std::make_unique<GlMeshes>();
     text_ = std::make_unique<TextCache>(std::move(text));
     opaque_.reserve(256);
+    instances_.reserve(512);
+    batches_.reserve(128);
     transparent_.reserve(64);
     ui_.reserve(128);
 }
@@ -418,6 +428,7 @@ GlRenderer::~GlRenderer() {
     if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
     glDeleteTextures(1, &blankTexture_);
     glDeleteTextures(1, &warmTextures_[1]);
     glDeleteTextures(2, warmTextTextures_.data());
@@ -498,7 +509,8 @@ void GlRenderer::WarmUp(Engine& engine) {
     glDepthFunc(GL_LESS);
     // A cube too small to cover a pixel centre still builds the variants; nothing shows.
     const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
-    const glm::mat3 normalMat(1.0f);
+    instances_.assign(1, MakeInstance(model, glm::mat3(1.0f), glm::vec4(1.0f), glm::vec3(0.0f)));
+    UploadInstances();
     ++sceneFrame_;
     current_ = nullptr;
     for (int pass = 0; pass < 2; ++pass) {
@@ -515,14 +527,12 @@ void GlRenderer::WarmUp(Engine& engine) {
         SetCulling(opaque, false);
         for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program) {
             if (!(looks & (1u << (program & (kPointsBit - 1))))) continue;
-            const LitUniforms& u = UseLit(program);
-            glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
-            glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+            UseLit(program);
             for (GLuint texture : warmTextures_) {
                 glActiveTexture(GL_TEXTURE1);
                 glBindTexture(GL_TEXTURE_2D, texture);
                 glActiveTexture(GL_TEXTURE0);
-                glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
+                DrawInstances(cube, 0, 1);
                 if (!(program & 1)) break;  // untextured: one draw is enough
             }
         }
@@ -694,7 +704,9 @@ void GlRenderer::DrawScene(Engine& engine) {
         if (a.flat && a.extent != b.extent) return a.extent < b.extent;  // tiles before the slab under them
         return a.depth < b.depth;
     });
-    for (const MeshItem& item : opaque_) DrawMesh(item);
+    BeginBatches();
+    for (const MeshItem& item : opaque_) QueueMesh(item);
+    DrawBatches();
     DrawParticles(engine);
     DrawShadows();
     // See-through shapes keep their far side: it shows through the near one.
@@ -706,7 +718,9 @@ void GlRenderer::DrawScene(Engine& engine) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const MeshItem& item : transparent_) DrawMesh(item);
+        BeginBatches();
+        for (const MeshItem& item : transparent_) QueueMesh(item);
+        DrawBatches();
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
@@ -724,9 +738,8 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
                       gl::kGlslPrelude, look / 8, (look >> 2) & 1, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
         p.id = Link(kLitVertex, kLitFragment, preamble);
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
-        p.u = {L("uModel"),      L("uViewProj"),   L("uNormalMat"),  L("uColor"),      L("uEmission"),
-               L("uLightDir"),   L("uLightColor"), L("uPointCount"), L("uPointPos"),   L("uPointColor"),
-               L("uViewDir"),    L("uAmbientSky"), L("uAmbientGround"), L("uFace")};
+        p.u = {L("uViewProj"),   L("uLightDir"),    L("uLightColor"),    L("uPointCount"), L("uPointPos"),
+               L("uPointColor"), L("uViewDir"),     L("uAmbientSky"),    L("uAmbientGround"), L("uFace")};
         glUseProgram(p.id);
         glUniform1i(p.u.face, 1);  // unit 1: the UI pass owns unit 0
         glUniform3f(p.u.ambientSky, 0.52f, 0.54f, 0.62f);
@@ -753,7 +766,34 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
     return p.u;
 }
 
-void GlRenderer::DrawMesh(const MeshItem& item) {
+GlRenderer::Instance GlRenderer::MakeInstance(const glm::mat4& model, const glm::mat3& normalMat, glm::vec4 color,
+                                              glm::vec3 emission) {
+    Instance in{};
+    std::memcpy(in.model, glm::value_ptr(model), sizeof in.model);
+    std::memcpy(in.normalMat, glm::value_ptr(normalMat), sizeof in.normalMat);
+    std::memcpy(in.color, glm::value_ptr(color), sizeof in.color);
+    std::memcpy(in.emission, glm::value_ptr(emission), sizeof in.emission);
+    return in;
+}
+
+void GlRenderer::BeginBatches() {
+    instances_.clear();
+    batches_.clear();
+}
+
+void GlRenderer::Queue(const Batch& key, const Instance& instance) {
+    // Objects next to each other in drawing order that look alike go in one draw; the order
+    // of the draws, and so the picture, stays what one draw per object gives.
+    Batch* last = batches_.empty() ? nullptr : &batches_.back();
+    if (last && last->program == key.program && last->mesh == key.mesh && last->texture == key.texture &&
+        last->cull == key.cull && last->mirrored == key.mirrored)
+        ++last->count;
+    else
+        batches_.push_back({key.program, key.mesh, key.texture, key.cull, key.mirrored, instances_.size(), 1});
+    instances_.push_back(instance);
+}
+
+void GlRenderer::QueueMesh(const MeshItem& item) {
     static const Material kDefault;
     const Material& m = item.material ? *item.material : kDefault;
     const glm::mat4 model = item.renderer->transform().localToWorld();
@@ -771,20 +811,62 @@ void GlRenderer::DrawMesh(const MeshItem& item) {
         for (int i = 0; i < points_ && !reached; ++i)
             reached = glm::length(glm::vec3(pointPos_[i]) - centre) < pointPos_[i].w + reach;
     }
-    const LitUniforms& u = UseLit(look | (reached ? kPointsBit : 0));
-    glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-    glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.color.a);
-    glUniform3f(u.emission, e.r, e.g, e.b);
-    if (face) {
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(m.texture));
-        glActiveTexture(GL_TEXTURE0);
-    }
     const GlMeshes::Mesh& mesh = meshes_->Get(item.renderer->mesh);
-    SetCulling(opaquePass_ && mesh.closed, glm::determinant(glm::mat3(model)) < 0.0f);
+    Batch key{};
+    key.program = look | (reached ? kPointsBit : 0);
+    key.mesh = &mesh;
+    key.texture = face ? TextureFor(m.texture) : 0;
+    key.cull = opaquePass_ && mesh.closed;
+    key.mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+    Queue(key, MakeInstance(model, normalMat, {m.color.r, m.color.g, m.color.b, m.color.a}, {e.r, e.g, e.b}));
+}
+
+void GlRenderer::UploadInstances() {
+    if (!instanceVbo_) glGenBuffers(1, &instanceVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    // A fresh store each time: the driver need not wait for draws still reading the last one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
+                 GL_STREAM_DRAW);
+}
+
+void GlRenderer::DrawBatches() {
+    if (batches_.empty()) return;
+    UploadInstances();
+    for (const Batch& b : batches_) {
+        UseLit(b.program);
+        if (b.texture) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, b.texture);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        SetCulling(b.cull, b.mirrored);
+        DrawInstances(*b.mesh, b.first, b.count);
+    }
+}
+
+void GlRenderer::DrawInstances(const GlMeshes::Mesh& mesh, std::size_t first, std::size_t count) {
     glBindVertexArray(mesh.vao);
-    glDrawArrays(GL_TRIANGLES, 0, mesh.vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const std::size_t base = first * sizeof(Instance);
+    const auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    constexpr GLsizei stride = sizeof(Instance);
+    for (GLuint column = 0; column < 4; ++column) {
+        glEnableVertexAttribArray(3 + column);
+        glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + column * 16));
+        glVertexAttribDivisor(3 + column, 1);
+    }
+    for (GLuint column = 0; column < 3; ++column) {
+        glEnableVertexAttribArray(7 + column);
+        glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normalMat) + column * 12));
+        glVertexAttribDivisor(7 + column, 1);
+    }
+    glEnableVertexAttribArray(10);
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribDivisor(10, 1);
+    glEnableVertexAttribArray(11);
+    glVertexAttribPointer(11, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+    glVertexAttribDivisor(11, 1);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertices, static_cast<GLsizei>(count));
 }
 
 const GlRenderer::UiUniforms& GlRenderer::UseUi(int mode, bool edged) {
@@ -836,9 +918,11 @@ void GlRenderer::SetCulling(bool cull, bool mirrored) {
 
 void GlRenderer::DrawParticles(Engine& engine) {
     const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
-    SetCulling(opaquePass_, false);
-    glBindVertexArray(cube.vao);
-    const LitUniforms& u = UseLit(kParticleLook | (points_ > 0 ? kPointsBit : 0));
+    Batch key{};
+    key.program = kParticleLook | (points_ > 0 ? kPointsBit : 0);
+    key.mesh = &cube;
+    key.cull = opaquePass_;
+    BeginBatches();
     const double now = engine.time().timePrecise();
     const auto& systems = engine.Registered<ParticleSystem>();
     for (std::size_t s = 0; s < systems.size(); ++s) {
@@ -849,10 +933,9 @@ void GlRenderer::DrawParticles(Engine& engine) {
         const float life = age / ps->lifetime;
         const glm::vec3 origin = ps->transform().position();
         const glm::vec4 col = Vec(ps->color);
-        glUniform4f(u.color, col.r, col.g, col.b, 1.0f);
         // Fresh bursts glow, then settle into the lit colour.
         const float glow = 0.6f * (1.0f - life);
-        glUniform3f(u.emission, col.r * glow, col.g * glow, col.b * glow);
+        const glm::vec3 emission = glm::vec3(col) * glow;
         for (int i = 0; i < ps->count; ++i) {
             const std::uint32_t k = ps->Seed() ^ (static_cast<std::uint32_t>(i) * 0x9e3779b9u);
             const float yaw = 6.2831853f * Unit(k);
@@ -867,11 +950,10 @@ void GlRenderer::DrawParticles(Engine& engine) {
             model = glm::rotate(model, age * 6.0f + yaw, glm::normalize(glm::vec3(Unit(k + 3), 1.0f, Unit(k + 4))));
             model = glm::scale(model, glm::vec3(edge));
             const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
-            glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
-            glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-            glDrawArrays(GL_TRIANGLES, 0, cube.vertices);
+            Queue(key, MakeInstance(model, normalMat, {col.r, col.g, col.b, 1.0f}, emission));
         }
     }
+    DrawBatches();
 }
 
 void GlRenderer::CollectUi(Engine& engine) {

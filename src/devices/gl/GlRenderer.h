@@ -20,11 +20,11 @@
 
 #include "devices/gl/CanvasViewport.h"
 #include "devices/gl/Gl.h"
+#include "devices/gl/GlMeshes.h"
 #include "devices/gl/TextCache.h"
 #include "devices/gl/TextRasterizer.h"
 #include "platform/Engine.h"
 
-class GlMeshes;
 
 class MeshRenderer;
 class Material;
@@ -114,7 +114,28 @@ private:
     void HideUnderHole();  // the scene's pixels under the hole fail the depth test
     void DrawScrim(glm::vec4 color, bool aroundHole);
     void DrawScene(Engine& engine);
-    void DrawMesh(const MeshItem& item);
+    // Per-object data of the lit draws, sent as instance attributes.
+    struct Instance {
+        float model[16];
+        float normalMat[9];
+        float color[4];
+        float emission[3];
+    };
+    // A run of instances drawn at once: what must be the same for them to share a draw.
+    struct Batch {
+        int program = 0;
+        const GlMeshes::Mesh* mesh = nullptr;
+        GLuint texture = 0;  // 0: none
+        bool cull = false, mirrored = false;
+        std::size_t first = 0, count = 0;
+    };
+    static Instance MakeInstance(const glm::mat4& model, const glm::mat3& normalMat, glm::vec4 color, glm::vec3 emission);
+    void BeginBatches();
+    void Queue(const Batch& key, const Instance& instance);
+    void QueueMesh(const MeshItem& item);
+    void UploadInstances();
+    void DrawBatches();
+    void DrawInstances(const GlMeshes::Mesh& mesh, std::size_t first, std::size_t count);
     void DrawParticles(Engine& engine);
     void DrawShadows();
     void DrawUi(Engine& engine);
@@ -156,6 +177,9 @@ private:
     glm::mat4 viewProj_{1.0f};
     glm::vec3 viewDir_{0.0f, 0.0f, 1.0f};
     std::vector<MeshItem> opaque_, transparent_;
+    std::vector<Instance> instances_;
+    std::vector<Batch> batches_;
+    GLuint instanceVbo_ = 0;
     std::vector<UiItem> ui_;
     Hole hole_;
     std::vector<const MeshRenderer*> shadows_;
@@ -168,8 +192,7 @@ private:
 
     // Uniform locations, looked up once per program.
     struct LitUniforms {
-        GLint model, viewProj, normalMat, color, emission, lightDir, lightColor, pointCount, pointPos, pointColor,
-            viewDir, ambientSky, ambientGround, face;
+        GLint viewProj, lightDir, lightColor, pointCount, pointPos, pointColor, viewDir, ambientSky, ambientGround, face;
     };
     // One lit program per look (4 surfaces x flat faces x bevel x face texture) and per
     // point lights or none, compiled on first use; LookOf gives the look.
