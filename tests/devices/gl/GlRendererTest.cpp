@@ -13,7 +13,9 @@
 #include "devices/sdl/SdlWindow.h"
 #include "devices/sdl/TtfTextRasterizer.h"
 #include "devices/sdl/SdlTestEnv.h"
+#include "platform/Button.h"
 #include "platform/Camera.h"
+#include "platform/Image.h"
 #include "platform/Engine.h"
 #include "platform/Material.h"
 #include "platform/MeshRenderer.h"
@@ -230,4 +232,79 @@ TEST_F(GlRendererTest, BothTextRasterizersDrawALabelAlike) {
     EXPECT_NEAR(stb.yellow, ttf.yellow, 0.25 * ttf.yellow);
     EXPECT_GT(stb.dark, 50);
     EXPECT_GT(ttf.dark, 50);
+}
+
+// An open panel is drawn cheaply by leaving out what its opaque card hides. The picture must
+// be the one drawn in full: the same fixture with a card a hair short of opaque (which turns
+// the shortcut off) gives the reference.
+TEST_F(GlRendererTest, AnOpenPanelLooksTheSameAsOneDrawnInFull) {
+    Engine engine;
+    AddCamera(engine, Color{0.1f, 0.3f, 0.8f, 1.0f});
+    AddCube(engine, 2, 2, Color{1.0f, 0.1f, 0.1f, 1.0f});  // behind the card, mostly
+    AddCube(engine, 0, 4, Color{0.1f, 1.0f, 0.1f, 1.0f});
+    auto image = [&](const char* name, Vector3 at, Vector2 size, Color color, int order) -> Image& {
+        GameObject& o = engine.CreateObject(name);
+        o.transform().SetPosition(at);
+        o.AddComponent<UIRect>(size, order);
+        return o.AddComponent<Image>(color);
+    };
+    const Vector3 centre(UIRect::kWidth / 2, UIRect::kHeight / 2, 0.0f);
+    image("Hidden", centre, Vector2(300.0f, 300.0f), Color{1.0f, 0.0f, 1.0f, 1.0f}, 1);
+    // Across the card's edge, and inside its rounded corner, where the card is see-through.
+    image("Straddling", Vector3(360.0f, 260.0f, 0.0f), Vector2(200.0f, 140.0f), Color{0.0f, 1.0f, 0.0f, 1.0f}, 1);
+    image("Corner", Vector3(78.0f, 1126.0f, 0.0f), Vector2(40.0f, 40.0f), Color{1.0f, 1.0f, 0.0f, 1.0f}, 1);
+    GameObject& label = engine.CreateObject("Label");
+    label.transform().SetPosition(Vector3(360.0f, 900.0f, 0.0f));
+    label.AddComponent<UIRect>(Vector2(400.0f, 80.0f), 1);
+    label.AddComponent<Text>("UNDER", 60.0f);
+    // A panel as the game builds one: a backdrop that blocks presses, and the card on it.
+    Image& backdrop = image("Backdrop", centre, Vector2(UIRect::kWidth, UIRect::kHeight),
+                            Color{0.0f, 0.0f, 0.02f, 0.7f}, 10);
+    backdrop.gameObject().AddComponent<Button>().interactable = false;
+    Image& card = image("Card", centre, Vector2(600.0f, 900.0f), Color{0.1f, 0.1f, 0.16f, 1.0f}, 11);
+    card.sprite = "panel";
+    card.cornerRadius = 60.0f;
+    card.edgeWidth = 5.0f;
+    card.edgeOuter = Color{0.0f, 0.0f, 0.0f, 0.6f};
+    card.edgeInner = Color{1.0f, 1.0f, 1.0f, 0.5f};
+    GameObject& title = engine.CreateObject("Title");
+    title.transform().SetPosition(Vector3(360.0f, 1000.0f, 0.0f));
+    title.AddComponent<UIRect>(Vector2(500.0f, 80.0f), 12);
+    title.AddComponent<Text>("ON TOP", 60.0f);
+
+    const Frame shortcut = Render(engine, 360, 640);
+    card.color.a = 0.998f;
+    const Frame full = Render(engine, 360, 640);
+    ASSERT_EQ(shortcut.rgba.size(), full.rgba.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < full.rgba.size(); ++i)
+        if (std::abs(int(shortcut.rgba[i]) - int(full.rgba[i])) > 2) ++differing;
+    EXPECT_EQ(differing, 0);
+    // The fixture shows what it is about: the straddling image and the cube in front of the
+    // card's edge show, dimmed by the backdrop; the hidden one does not.
+    EXPECT_GT(Find(full, 0, 98, 0).count, 100);
+    EXPECT_EQ(Find(full, 255, 0, 255).count, 0);
+}
+
+TEST(TtfTextRasterizerTest, AWrappedTextGetsItsOutlineBakedLikeASingleLine) {
+    TtfTextRasterizer ttf;
+    if (!ttf.HasFont()) GTEST_SKIP() << "no DejaVu font here";
+    TextPicture plain, stroked;
+    ASSERT_TRUE(ttf.Rasterize("HI\nHO", 40, true, 1, 0, 0, plain));
+    ASSERT_TRUE(ttf.Rasterize("HI\nHO", 40, true, 1, 3, 0xFF0000, stroked));
+    EXPECT_EQ(stroked.width, plain.width + 6);
+    EXPECT_EQ(stroked.height, plain.height + 6);
+    // Red stroke and white glyphs in both lines.
+    int red[2] = {0, 0}, white[2] = {0, 0};
+    for (int y = 0; y < stroked.height; ++y)
+        for (int x = 0; x < stroked.width; ++x) {
+            const std::uint8_t* p = &stroked.rgba[(static_cast<std::size_t>(y) * stroked.width + x) * 4];
+            const int line = y < stroked.height / 2 ? 0 : 1;
+            if (p[3] > 200 && p[0] > 200 && p[1] < 60 && p[2] < 60) ++red[line];
+            if (p[3] > 200 && p[0] > 230 && p[1] > 230 && p[2] > 230) ++white[line];
+        }
+    for (int line = 0; line < 2; ++line) {
+        EXPECT_GT(red[line], 100) << "line " << line;
+        EXPECT_GT(white[line], 100) << "line " << line;
+    }
 }
