@@ -308,3 +308,71 @@ TEST(TtfTextRasterizerTest, AWrappedTextGetsItsOutlineBakedLikeASingleLine) {
         EXPECT_GT(white[line], 100) << "line " << line;
     }
 }
+
+// Depth is cleared only around what the scene draws. Whatever an earlier frame left in the
+// depth buffer must never hide a piece of this one: a frame after a wall standing right in
+// front of the camera looks like a frame after a wall far behind everything.
+TEST_F(GlRendererTest, DepthLeftByAnEarlierFrameHidesNothing) {
+    Engine engine;
+    AddCamera(engine, Color::Black());
+    Camera* cam = Camera::main(engine);
+    const Vector3 forward = cam->transform().rotation() * Vector3(0, 0, 1);
+    auto wall = [&](float along) -> GameObject& {
+        GameObject& o = engine.CreateObject("Wall");
+        o.transform().SetPosition(cam->transform().position() + forward * along);
+        o.transform().SetRotation(cam->transform().rotation());
+        o.transform().SetLocalScale(Vector3(80.0f, 80.0f, 0.1f));
+        auto m = std::make_shared<Material>("wall", Color::Black());
+        m->SetColor("_EmissionColor", Color{0.5f, 0.5f, 0.5f, 1.0f});
+        o.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, m);
+        return o;
+    };
+    GameObject& near = wall(1.0f);
+    GameObject& far = wall(120.0f);
+    // Each mesh, stretched and turned, so that its reach is not its unit size.
+    struct Shape {
+        MeshRenderer::Mesh mesh;
+        Vector3 at, scale, euler;
+    };
+    const Shape shapes[] = {
+        {MeshRenderer::Mesh::Cylinder, {2.0f, 0.5f, 2.0f}, {0.3f, 2.0f, 0.3f}, {0.0f, 45.0f, 80.0f}},
+        {MeshRenderer::Mesh::Diamond, {2.0f, 0.5f, 2.0f}, {0.4f, 4.0f, 0.4f}, {0.0f, 45.0f, 80.0f}},
+        {MeshRenderer::Mesh::Cube, {2.0f, 0.0f, 2.0f}, {4.0f, 0.3f, 0.3f}, {0.0f, 45.0f, 0.0f}},
+        {MeshRenderer::Mesh::Sphere, {2.0f, 0.5f, 2.0f}, {3.0f, 3.0f, 3.0f}, {0.0f, 0.0f, 0.0f}},
+        {MeshRenderer::Mesh::Quad, {2.0f, 0.2f, 2.0f}, {4.0f, 0.5f, 1.0f}, {0.0f, 45.0f, 0.0f}},
+    };
+    // One at a time: the box around several would hide a box too small for one of them.
+    for (const Shape& shape : shapes) {
+        GameObject& o = engine.CreateObject("Shape");
+        o.transform().SetPosition(shape.at);
+        o.transform().SetLocalScale(shape.scale);
+        o.transform().SetEulerAngles(shape.euler);
+        auto m = std::make_shared<Material>("shape", Color::Black());
+        m->SetColor("_EmissionColor", Color{1.0f, 0.2f, 0.2f, 1.0f});
+        o.AddComponent<MeshRenderer>(shape.mesh, m);
+        SCOPED_TRACE(static_cast<int>(shape.mesh));
+        // Each picture of the shape follows a frame that left one kind of depth: a wall far
+        // behind it (which never hides anything: the reference), a wall in front of it, and
+        // the shape itself (its own depth, which a second draw does not pass).
+        auto after = [&](GameObject* wallShown, bool shapeShown) {
+            near.SetActive(wallShown == &near);
+            far.SetActive(wallShown == &far);
+            o.SetActive(shapeShown);
+            Render(engine, 360, 640);
+            near.SetActive(false);
+            far.SetActive(false);
+            o.SetActive(true);
+            return Render(engine, 360, 640);
+        };
+        const Frame reference = after(&far, false);
+        EXPECT_GT(Find(reference, 255, 51, 51).count, 200);
+        for (const Frame& f : {after(&near, false), after(nullptr, true)}) {
+            ASSERT_EQ(f.rgba.size(), reference.rgba.size());
+            int differing = 0;
+            for (std::size_t i = 0; i < f.rgba.size(); ++i)
+                if (std::abs(int(f.rgba[i]) - int(reference.rgba[i])) > 2) ++differing;
+            EXPECT_EQ(differing, 0);
+        }
+        engine.DestroyImmediate(o);
+    }
+}
