@@ -593,8 +593,7 @@ void GlRenderer::Draw(Engine& engine) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     else
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
-    // Depth is cleared by the scene pass, only where it draws.
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
     glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
@@ -609,6 +608,7 @@ void GlRenderer::Draw(Engine& engine) {
     glFlush();
     CollectUi(engine);
     if (Camera::main(engine)) {
+        HideUnderHole();
         DrawScene(engine);
         // The same for the scene while the UI is sent.
         glFlush();
@@ -687,8 +687,6 @@ void GlRenderer::DrawScene(Engine& engine) {
     ++sceneFrame_;
     current_ = nullptr;
 
-    ClearSceneDepth(engine, v.size);
-    HideUnderHole();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -1006,56 +1004,6 @@ bool GlRenderer::Hole::Covers(const UiQuad& q) const {
     const glm::vec2 half = q.rotation == 0.0f ? glm::abs(q.size) * 0.5f : glm::vec2(glm::length(q.size) * 0.5f);
     return q.center.x - half.x >= lo.x && q.center.y - half.y >= lo.y && q.center.x + half.x <= hi.x &&
            q.center.y + half.y <= hi.y;
-}
-
-void GlRenderer::ClearSceneDepth(Engine& engine, float viewSize) {
-    // The board fills a third of the canvas: clearing the depth of the rest every frame is
-    // memory traffic a software rasteriser pays in full. Every depth-tested pixel of this
-    // frame lies in the box around what it draws, so that box alone is cleared; outside it the
-    // depth buffer keeps old values nothing reads.
-    glm::vec2 lo(1e30f), hi(-1e30f);
-    const float pixelsPerUnit = static_cast<float>(viewport_.height()) / (2.0f * viewSize);
-    const auto add = [&](glm::vec3 centre, float radius) {
-        const glm::vec4 c = viewProj_ * glm::vec4(centre, 1.0f);
-        const glm::vec2 p(static_cast<float>(viewport_.x()) + (c.x / c.w + 1.0f) * 0.5f * static_cast<float>(viewport_.width()),
-                          static_cast<float>(viewport_.y()) + (c.y / c.w + 1.0f) * 0.5f * static_cast<float>(viewport_.height()));
-        const float r = radius * pixelsPerUnit + 2.0f;
-        lo = glm::min(lo, p - r);
-        hi = glm::max(hi, p + r);
-    };
-    // Every built-in mesh fits in a ball of radius 1.2 around its centre at unit scale.
-    const auto addItems = [&](const std::vector<MeshItem>& items) {
-        for (const MeshItem& item : items) {
-            const Vector3 s = item.renderer->transform().lossyScale();
-            add(item.renderer->transform().position(), 1.2f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}));
-        }
-    };
-    addItems(opaque_);
-    addItems(transparent_);
-    for (const MeshRenderer* mr : shadows_) {
-        const Vector3 at = mr->transform().position();
-        add({at.x, mr->shadowGroundY, at.z}, 1.5f * mr->shadowRadius);
-    }
-    const auto& systems = engine.Registered<ParticleSystem>();
-    for (std::size_t i = 0; i < systems.size(); ++i) {
-        const auto* ps = static_cast<const ParticleSystem*>(systems[i].typed);
-        if (ps->IsDestroyed() || !ps->IsPlaying()) continue;
-        // As far as a particle can fly and fall in its lifetime.
-        const float t = std::max(0.0f, ps->lifetime);
-        add(ps->transform().position(),
-            std::fabs(ps->speed) * t + 0.5f * std::fabs(ps->gravity) * t * t + std::fabs(ps->size));
-    }
-    if (lo.x > hi.x) return;  // nothing depth-tested this frame
-    const int x0 = std::max(viewport_.x(), static_cast<int>(std::floor(lo.x)));
-    const int y0 = std::max(viewport_.y(), static_cast<int>(std::floor(lo.y)));
-    const int x1 = std::min(viewport_.x() + viewport_.width(), static_cast<int>(std::ceil(hi.x)));
-    const int y1 = std::min(viewport_.y() + viewport_.height(), static_cast<int>(std::ceil(hi.y)));
-    if (x1 > x0 && y1 > y0) {
-        glScissor(x0, y0, x1 - x0, y1 - y0);
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-    }
-    glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
 }
 
 void GlRenderer::HideUnderHole() {

@@ -111,7 +111,6 @@ private:
     UiQuad ImageQuad(const Component& image) const;
     // Null when the text draws nothing.
     const TextCache::Entry* TextQuad(const Component& text, UiQuad& quad);
-    void ClearSceneDepth(Engine& engine, float viewSize);
     void HideUnderHole();  // the scene's pixels under the hole fail the depth test
     void DrawScrim(glm::vec4 color, bool aroundHole);
     void DrawScene(Engine& engine);

@@ -309,9 +309,9 @@ TEST(TtfTextRasterizerTest, AWrappedTextGetsItsOutlineBakedLikeASingleLine) {
     }
 }
 
-// Depth is cleared only around what the scene draws. Whatever an earlier frame left in the
-// depth buffer must never hide a piece of this one: a frame after a wall standing right in
-// front of the camera looks like a frame after a wall far behind everything.
+// Whatever an earlier frame left in the depth buffer must never hide a piece of this one (a
+// renderer that clears less than the whole buffer must clear around all it draws): a frame
+// after a wall standing right in front of the camera looks like one after a wall far behind.
 TEST_F(GlRendererTest, DepthLeftByAnEarlierFrameHidesNothing) {
     Engine engine;
     AddCamera(engine, Color::Black());
