@@ -510,7 +510,6 @@ void GlRenderer::WarmUp(Engine& engine) {
     // A cube too small to cover a pixel centre still builds the variants; nothing shows.
     const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
     instances_.assign(1, MakeInstance(model, glm::mat3(1.0f), glm::vec4(1.0f), glm::vec3(0.0f)));
-    UploadInstances();
     ++sceneFrame_;
     current_ = nullptr;
     for (int pass = 0; pass < 2; ++pass) {
@@ -821,17 +820,7 @@ void GlRenderer::QueueMesh(const MeshItem& item) {
     Queue(key, MakeInstance(model, normalMat, {m.color.r, m.color.g, m.color.b, m.color.a}, {e.r, e.g, e.b}));
 }
 
-void GlRenderer::UploadInstances() {
-    if (!instanceVbo_) glGenBuffers(1, &instanceVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    // A fresh store each time: the driver need not wait for draws still reading the last one.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
-                 GL_STREAM_DRAW);
-}
-
 void GlRenderer::DrawBatches() {
-    if (batches_.empty()) return;
-    UploadInstances();
     for (const Batch& b : batches_) {
         UseLit(b.program);
         if (b.texture) {
@@ -846,26 +835,35 @@ void GlRenderer::DrawBatches() {
 
 void GlRenderer::DrawInstances(const GlMeshes::Mesh& mesh, std::size_t first, std::size_t count) {
     glBindVertexArray(mesh.vao);
+    if (!instanceVbo_) glGenBuffers(1, &instanceVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const std::size_t base = first * sizeof(Instance);
-    const auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
-    constexpr GLsizei stride = sizeof(Instance);
-    for (GLuint column = 0; column < 4; ++column) {
-        glEnableVertexAttribArray(3 + column);
-        glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + column * 16));
-        glVertexAttribDivisor(3 + column, 1);
+    // Each run in a fresh store from its start, so the attributes always point at the same
+    // offsets: offsets that moved with the run would make the driver build a new vertex
+    // program now and then, mid-game. A fresh store also never waits for draws still reading
+    // the last one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Instance)), instances_.data() + first,
+                 GL_STREAM_DRAW);
+    if (std::find(instancedVaos_.begin(), instancedVaos_.end(), mesh.vao) == instancedVaos_.end()) {
+        instancedVaos_.push_back(mesh.vao);
+        const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+        constexpr GLsizei stride = sizeof(Instance);
+        for (GLuint column = 0; column < 4; ++column) {
+            glEnableVertexAttribArray(3 + column);
+            glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + column * 16));
+            glVertexAttribDivisor(3 + column, 1);
+        }
+        for (GLuint column = 0; column < 3; ++column) {
+            glEnableVertexAttribArray(7 + column);
+            glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normalMat) + column * 12));
+            glVertexAttribDivisor(7 + column, 1);
+        }
+        glEnableVertexAttribArray(10);
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+        glVertexAttribDivisor(10, 1);
+        glEnableVertexAttribArray(11);
+        glVertexAttribPointer(11, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+        glVertexAttribDivisor(11, 1);
     }
-    for (GLuint column = 0; column < 3; ++column) {
-        glEnableVertexAttribArray(7 + column);
-        glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normalMat) + column * 12));
-        glVertexAttribDivisor(7 + column, 1);
-    }
-    glEnableVertexAttribArray(10);
-    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
-    glVertexAttribDivisor(10, 1);
-    glEnableVertexAttribArray(11);
-    glVertexAttribPointer(11, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
-    glVertexAttribDivisor(11, 1);
     glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertices, static_cast<GLsizei>(count));
 }
 

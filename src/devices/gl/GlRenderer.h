@@ -133,7 +133,6 @@ private:
     void BeginBatches();
     void Queue(const Batch& key, const Instance& instance);
     void QueueMesh(const MeshItem& item);
-    void UploadInstances();
     void DrawBatches();
     void DrawInstances(const GlMeshes::Mesh& mesh, std::size_t first, std::size_t count);
     void DrawParticles(Engine& engine);
@@ -180,6 +179,7 @@ private:
     std::vector<Instance> instances_;
     std::vector<Batch> batches_;
     GLuint instanceVbo_ = 0;
+    std::vector<GLuint> instancedVaos_;  // mesh arrays whose instance attributes are set
     std::vector<UiItem> ui_;
     Hole hole_;
     std::vector<const MeshRenderer*> shadows_;
