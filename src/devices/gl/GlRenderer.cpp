@@ -622,7 +622,7 @@ void GlRenderer::Draw(Engine& engine) {
         glEnable(GL_SCISSOR_TEST);
         glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
     }
-    DrawUi(engine);
+    DrawUi();
     glDisable(GL_SCISSOR_TEST);
     text_->Trim(draws_);
 }
@@ -1047,8 +1047,7 @@ void GlRenderer::DrawScrim(glm::vec4 color, bool aroundHole) {
     band({hi.x, lo.y}, {canvas.x, hi.y});
 }
 
-void GlRenderer::DrawUi(Engine& engine) {
-    (void)engine;
+void GlRenderer::DrawUi() {
     uiCurrent_ = -1;
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);

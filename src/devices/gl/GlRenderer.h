@@ -137,7 +137,7 @@ private:
     void DrawInstances(const GlMeshes::Mesh& mesh, std::size_t first, std::size_t count);
     void DrawParticles(Engine& engine);
     void DrawShadows();
-    void DrawUi(Engine& engine);
+    void DrawUi();
     // `hidden`: drawn before the open panel, so skipped where the panel hides it;
     // `aroundHole`: a scrim dims only around the panel.
     void DrawImage(const Component& image, bool hidden = false, bool aroundHole = false);
