@@ -1057,16 +1057,10 @@ void GlRenderer::DrawUi() {
         const UiItem& item = ui_[i];
         // Up to the open panel, only what shows around it.
         const bool under = hole_.open && i <= hole_.owner;
-        if (item.image) {
+        if (item.image)
             DrawImage(*item.component, under && i < hole_.owner, under);
-        } else if (under) {
-            UiQuad q;
-            if (const TextCache::Entry* e = TextQuad(*item.component, q); e && !hole_.Covers(q))
-                DrawRect(q.center, q.size, q.rotation, Vec(static_cast<const Text&>(*item.component).color), 0.0f, 1,
-                         e->texture);
-        } else {
-            DrawText(*item.component);
-        }
+        else
+            DrawText(*item.component, under);
     }
     if (!overlayLine_.empty()) {
         constexpr float kStrip = 56.0f;
@@ -1198,10 +1192,10 @@ const TextCache::Entry* GlRenderer::TextQuad(const Component& component, UiQuad&
     return e;
 }
 
-void GlRenderer::DrawText(const Component& component) {
+void GlRenderer::DrawText(const Component& component, bool hidden) {
     UiQuad quad;
     const TextCache::Entry* e = TextQuad(component, quad);
-    if (!e) return;
+    if (!e || (hidden && hole_.Covers(quad))) return;
     // A baked stroke is tinted with the glyphs; dark stays dark under any tint.
     DrawRect(quad.center, quad.size, quad.rotation, Vec(static_cast<const Text&>(component).color), 0.0f, 1, e->texture);
 }

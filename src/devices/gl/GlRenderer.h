@@ -143,7 +143,7 @@ private:
     void DrawImage(const Component& image, bool hidden = false, bool aroundHole = false);
     static glm::vec4 ImageColor(const Image& image);  // with its button's state
     static int ImageMode(const Image& image);
-    void DrawText(const Component& text);
+    void DrawText(const Component& text, bool hidden = false);  // `hidden`: as for DrawImage
     void DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius, int mode,
                   GLuint texture = 0, const UiEdge& edge = {});
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
