@@ -1,6 +1,7 @@
 // The yardstick for the game's frame: 60 lit cubes, one draw call each, in the game's window
 // (720 x 1280, same GL context and driver), every frame cleared, drawn, finished and swapped
-// the way `shunt --stats` times its frames. Prints one JSON line:
+// the way `shunt --stats` times its frames: back to back, or with --fps N paced like the game
+// (each frame starts 1/N s after the last one did). Prints one JSON line:
 //   {"frames":N,"frame_us_median":x,"frame_us_p99":y}
 // scripts/frame-ratios runs it next to the game and reports the ratios.
 #include <epoxy/gl.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -98,18 +100,22 @@ std::vector<float> CubeVertices() {
 }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "cube_reference: %s\nusage: shunt_cube_reference [--frames N] [--screenshot FILE]\n", why);
+    std::fprintf(stderr, "cube_reference: %s\nusage: shunt_cube_reference [--frames N] [--fps N] [--screenshot FILE]\n", why);
     return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     int frames = 600;
+    int fps = 0;  // 0: back to back
     const char* shot = nullptr;  // --screenshot FILE: the last frame as a PNG, to look at
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
             if (frames <= 0) return Usage("--frames needs a positive count");
+        } else if (std::strcmp(argv[i], "--fps") == 0 && i + 1 < argc) {
+            fps = std::atoi(argv[++i]);
+            if (fps <= 0 || fps > 1000) return Usage("--fps needs a rate from 1 to 1000");
         } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             shot = argv[++i];
         } else {
@@ -209,6 +215,7 @@ int main(int argc, char** argv) {
             while (SDL_PollEvent(&e))
                 if (e.type == SDL_QUIT) f = warmup + frames;
             if (f >= warmup) stats.Add(std::chrono::duration<double, std::micro>(Clock::now() - t0).count(), 0);
+            if (fps > 0) std::this_thread::sleep_until(t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
         }
         std::printf("{\"frames\":%zu,\"frame_us_median\":%.2f,\"frame_us_p99\":%.2f}\n", stats.Count(),
                     stats.MedianMicros(), stats.P99Micros());
