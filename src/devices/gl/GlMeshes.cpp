@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -156,6 +157,11 @@ GlMeshes::Mesh Upload(const std::vector<Vertex>& vertices) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
     glBindVertexArray(0);
     m.vertices = static_cast<GLsizei>(vertices.size());
+    if (!vertices.empty()) m.boundsLo = m.boundsHi = vertices.front().position;
+    for (const Vertex& v : vertices) {
+        m.boundsLo = glm::min(m.boundsLo, v.position);
+        m.boundsHi = glm::max(m.boundsHi, v.position);
+    }
     return m;
 }
 

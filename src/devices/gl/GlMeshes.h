@@ -4,6 +4,8 @@
 // taller than wide) and a cylinder of diameter 1 and height 2. Vertices carry a position, a
 // per-face normal (cubes shade flat) and texture coordinates: each cube face maps to one cell
 // of a 3 x 2 grid in the lower two thirds of a texture, the front (+z) face to the first cell.
+#include <glm/vec3.hpp>
+
 #include "devices/gl/Gl.h"
 
 #include "platform/MeshRenderer.h"
@@ -15,6 +17,7 @@ public:
         GLuint vbo = 0;
         GLsizei vertices = 0;
         bool closed = true;  // wound outward all round: its far side may be culled
+        glm::vec3 boundsLo{0.0f}, boundsHi{0.0f};  // the box around its vertices
     };
 
     GlMeshes();  // needs a current GL context

@@ -110,7 +110,7 @@ uniform sampler2D uFace;  // TEXTURED: painted over the base colour
 uniform vec3 uLightDir; // the way the light travels
 uniform vec3 uLightColor;
 uniform int uPointCount;
-uniform vec4 uPointPos[8];  // xyz position, w range
+uniform vec4 uPointPos[8];  // xyz position, w 1 / range^2
 uniform vec3 uPointColor[8];
 uniform vec3 uViewDir;
 uniform vec3 uAmbientSky;
@@ -152,15 +152,20 @@ void main() {
     vec3 color = base * (ambient + diffuse * uLightColor);
 #endif
 #if POINTS
-    // Only in the programs for objects a point light reaches: the loop costs a software
-    // rasteriser dearly even when it runs no turn.
+    // Only in the programs for objects a point light reaches, and only the lights that reach
+    // them: the loop costs a software rasteriser dearly, per pixel and light. w holds
+    // 1 / range^2, so a turn takes no square root or division but one inverse root; what
+    // scales with the surface colour is summed apart and multiplied once.
+    vec3 lit = vec3(0.0), glow = vec3(0.0);
     for (int i = 0; i < uPointCount; ++i) {
         vec3 d = uPointPos[i].xyz - vWorld;
-        float dist = max(length(d), 1e-4);
-        float f = clamp(1.0 - (dist * dist) / (uPointPos[i].w * uPointPos[i].w), 0.0, 1.0);
+        float d2 = max(dot(d, d), 1e-8);
+        float f = max(1.0 - d2 * uPointPos[i].w, 0.0);
         f *= f;
-        color += uPointColor[i] * f * (base * max(dot(n, d / dist), 0.0) + 0.15);
+        lit += uPointColor[i] * (f * max(dot(n, d), 0.0) * inversesqrt(d2));
+        glow += uPointColor[i] * f;
     }
+    color += base * lit + 0.15 * glow;
 #endif
 #if FLAT
     color += vHighlight;
@@ -655,7 +660,9 @@ void GlRenderer::DrawScene(Engine& engine) {
             lightDir = light->transform().rotation() * glm::vec3(0, 0, 1);
             lightColor = col;
         } else if (points < kLitPointLights) {
-            pointPos[points] = glm::vec4(light->transform().position(), std::max(0.01f, light->range));
+            const float range = std::max(0.01f, light->range);
+            pointPos[points] = glm::vec4(light->transform().position(), 1.0f / (range * range));
+            pointRange_[points] = range;
             pointColor[points] = col;
             ++points;
         }
@@ -755,14 +762,29 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
         glUniformMatrix4fv(p.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         glUniform3fv(p.u.lightDir, 1, glm::value_ptr(lightDir_));
         glUniform3fv(p.u.lightColor, 1, glm::value_ptr(lightColor_));
-        glUniform1i(p.u.pointCount, points_);
-        if (points_ > 0) {
-            glUniform4fv(p.u.pointPos, points_, glm::value_ptr(pointPos_[0]));
-            glUniform3fv(p.u.pointColor, points_, glm::value_ptr(pointColor_[0]));
-        }
         glUniform3fv(p.u.viewDir, 1, glm::value_ptr(viewDir_));
     }
     return p.u;
+}
+
+void GlRenderer::UseLights(LitProgram& p, std::uint32_t lights) {
+    if (p.lightsFrame == sceneFrame_ && p.lights == lights) return;
+    p.lightsFrame = sceneFrame_;
+    p.lights = lights;
+    glm::vec4 pos[kLitPointLights];
+    glm::vec3 color[kLitPointLights];
+    int count = 0;
+    for (int i = 0; i < points_; ++i)
+        if (lights & (1u << i)) {
+            pos[count] = pointPos_[i];
+            color[count] = pointColor_[i];
+            ++count;
+        }
+    glUniform1i(p.u.pointCount, count);
+    if (count > 0) {
+        glUniform4fv(p.u.pointPos, count, glm::value_ptr(pos[0]));
+        glUniform3fv(p.u.pointColor, count, glm::value_ptr(color[0]));
+    }
 }
 
 GlRenderer::Instance GlRenderer::MakeInstance(const glm::mat4& model, const glm::mat3& normalMat, glm::vec4 color,
@@ -785,10 +807,10 @@ void GlRenderer::Queue(const Batch& key, const Instance& instance) {
     // of the draws, and so the picture, stays what one draw per object gives.
     Batch* last = batches_.empty() ? nullptr : &batches_.back();
     if (last && last->program == key.program && last->mesh == key.mesh && last->texture == key.texture &&
-        last->cull == key.cull && last->mirrored == key.mirrored)
+        last->cull == key.cull && last->mirrored == key.mirrored && last->lights == key.lights)
         ++last->count;
     else
-        batches_.push_back({key.program, key.mesh, key.texture, key.cull, key.mirrored, instances_.size(), 1});
+        batches_.push_back({key.program, key.mesh, key.texture, key.cull, key.mirrored, key.lights, instances_.size(), 1});
     instances_.push_back(instance);
 }
 
@@ -800,19 +822,27 @@ void GlRenderer::QueueMesh(const MeshItem& item) {
     const Color e = m.GetColor("_EmissionColor");
     const int look = LookOf(*item.renderer, item.material);
     const bool face = (look & 1) != 0;
-    // Point lights fade to nothing at their range: one that cannot reach the object's bounds
-    // adds nothing to any of its pixels, which then run the program without them.
-    bool reached = false;
-    if (points_ > 0) {
-        const Vector3 s = item.renderer->transform().lossyScale();
-        const float reach = 1.2f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-        const glm::vec3 centre(model[3]);
-        for (int i = 0; i < points_ && !reached; ++i)
-            reached = glm::length(glm::vec3(pointPos_[i]) - centre) < pointPos_[i].w + reach;
-    }
     const GlMeshes::Mesh& mesh = meshes_->Get(item.renderer->mesh);
+    // Point lights fade to nothing at their range: one that cannot reach the object's box adds
+    // nothing to any of its pixels. Each draw gets only the lights that reach its objects (a
+    // pixel pays for every light in its loop), and none: the program without the loop.
+    std::uint32_t lights = 0;
+    if (points_ > 0) {
+        const glm::vec3 centre(model * glm::vec4(0.5f * (mesh.boundsLo + mesh.boundsHi), 1.0f));
+        const glm::vec3 half = 0.5f * (mesh.boundsHi - mesh.boundsLo);
+        const glm::mat3 basis(model);
+        glm::vec3 extent(0.0f);  // half the world box around the turned, scaled mesh box
+        for (int c = 0; c < 3; ++c) extent += glm::abs(basis[c]) * half[c];
+        for (int i = 0; i < points_; ++i) {
+            const glm::vec3 at(pointPos_[i]);
+            const glm::vec3 nearest = glm::clamp(at, centre - extent, centre + extent);
+            const glm::vec3 gap = at - nearest;
+            if (glm::dot(gap, gap) < pointRange_[i] * pointRange_[i]) lights |= 1u << i;
+        }
+    }
     Batch key{};
-    key.program = look | (reached ? kPointsBit : 0);
+    key.program = look | (lights ? kPointsBit : 0);
+    key.lights = lights;
     key.mesh = &mesh;
     key.texture = face ? TextureFor(m.texture) : 0;
     key.cull = opaquePass_ && mesh.closed;
@@ -823,6 +853,7 @@ void GlRenderer::QueueMesh(const MeshItem& item) {
 void GlRenderer::DrawBatches() {
     for (const Batch& b : batches_) {
         UseLit(b.program);
+        if (b.program & kPointsBit) UseLights(litPrograms_[static_cast<std::size_t>(b.program)], b.lights);
         if (b.texture) {
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, b.texture);
@@ -918,6 +949,7 @@ void GlRenderer::DrawParticles(Engine& engine) {
     const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
     Batch key{};
     key.program = kParticleLook | (points_ > 0 ? kPointsBit : 0);
+    key.lights = (1u << points_) - 1;  // the bursts fly out of the lights' very centres
     key.mesh = &cube;
     key.cull = opaquePass_;
     BeginBatches();

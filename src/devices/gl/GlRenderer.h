@@ -127,6 +127,7 @@ private:
         const GlMeshes::Mesh* mesh = nullptr;
         GLuint texture = 0;  // 0: none
         bool cull = false, mirrored = false;
+        std::uint32_t lights = 0;  // the point lights that reach its objects, a bit each
         std::size_t first = 0, count = 0;
     };
     static Instance MakeInstance(const glm::mat4& model, const glm::mat3& normalMat, glm::vec4 color, glm::vec3 emission);
@@ -200,12 +201,15 @@ private:
         GLuint id = 0;
         LitUniforms u{};
         std::int64_t frame = -1;  // the scene pass its shared uniforms were last set for
+        std::int64_t lightsFrame = -1;  // and the pass and set of point lights it holds
+        std::uint32_t lights = 0;
     };
     static constexpr int kLitPointLights = 8;
     static constexpr int kParticleLook = 4;  // plastic, flat, no bevel, no texture
     // Added to a look for the program that also adds the point lights.
     static constexpr int kPointsBit = 32;
     const LitUniforms& UseLit(int program);
+    void UseLights(LitProgram& program, std::uint32_t lights);
 
     std::array<LitProgram, 2 * kPointsBit> litPrograms_{};
     const LitProgram* current_ = nullptr;
@@ -213,6 +217,7 @@ private:
     glm::vec3 lightDir_{0.0f, -1.0f, 0.0f}, lightColor_{1.0f};
     glm::vec4 pointPos_[kLitPointLights]{};
     glm::vec3 pointColor_[kLitPointLights]{};
+    float pointRange_[kLitPointLights]{};
     int points_ = 0;
     struct UiUniforms {
         GLint mvp, color, sizePx, radiusPx, edgePx, edgeOuter, edgeInner;

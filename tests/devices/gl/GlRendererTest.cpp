@@ -16,6 +16,7 @@
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Image.h"
+#include "platform/Light.h"
 #include "platform/Engine.h"
 #include "platform/Material.h"
 #include "platform/MeshRenderer.h"
@@ -373,6 +374,50 @@ TEST_F(GlRendererTest, DepthLeftByAnEarlierFrameHidesNothing) {
                 if (std::abs(int(f.rgba[i]) - int(reference.rgba[i])) > 2) ++differing;
             EXPECT_EQ(differing, 0);
         }
+        engine.DestroyImmediate(o);
+    }
+}
+
+TEST_F(GlRendererTest, APointLightLightsAStretchedTurnedMeshItReachesOnlyAtOneEnd) {
+    // Each draw gets only the point lights that reach its objects' bounds: a bound that misses
+    // the mesh's stretch or turn leaves a reached end unlit.
+    Engine engine;
+    AddCamera(engine, Color::Black());
+    GameObject& lamp = engine.CreateObject("Lamp");
+    auto& light = lamp.AddComponent<Light>();
+    light.type = Light::Type::Point;
+    light.range = 0.9f;
+    light.color = Color{1.0f, 0.3f, 0.1f, 1.0f};
+    struct Shape {
+        MeshRenderer::Mesh mesh;
+        Vector3 scale, euler, tip;  // tip: a point at one end, in the mesh's own units
+    };
+    const Shape shapes[] = {
+        {MeshRenderer::Mesh::Cube, {5.0f, 0.4f, 0.4f}, {0.0f, 45.0f, 0.0f}, {0.5f, 0.0f, 0.0f}},
+        {MeshRenderer::Mesh::Cube, {0.4f, 0.4f, 5.0f}, {0.0f, -30.0f, 20.0f}, {0.0f, 0.0f, -0.5f}},
+        {MeshRenderer::Mesh::Cylinder, {0.4f, 2.5f, 0.4f}, {0.0f, 45.0f, 80.0f}, {0.0f, 1.0f, 0.0f}},
+        {MeshRenderer::Mesh::Diamond, {0.5f, 5.0f, 0.5f}, {0.0f, 45.0f, 70.0f}, {0.0f, -0.45f, 0.0f}},
+        {MeshRenderer::Mesh::Quad, {5.0f, 0.6f, 1.0f}, {90.0f, 45.0f, 0.0f}, {-0.5f, 0.0f, 0.0f}},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(static_cast<int>(shape.mesh));
+        GameObject& o = engine.CreateObject("Shape");
+        o.transform().SetPosition(Vector3(2.0f, 0.0f, 2.0f));
+        o.transform().SetLocalScale(shape.scale);
+        o.transform().SetEulerAngles(shape.euler);
+        o.AddComponent<MeshRenderer>(shape.mesh, std::make_shared<Material>("grey", Color{0.5f, 0.5f, 0.5f, 1.0f}));
+        const Vector3 tip(o.transform().localToWorld() * glm::vec4(shape.tip, 1.0f));
+        // Just off the end, so the light reaches the end and nothing of the rest.
+        lamp.transform().SetPosition(tip + glm::normalize(tip - Vector3(2.0f, 0.0f, 2.0f)) * 0.3f);
+        lamp.SetActive(false);
+        const Frame dark = Render(engine, 360, 640);
+        lamp.SetActive(true);
+        const Frame lit = Render(engine, 360, 640);
+        ASSERT_EQ(dark.rgba.size(), lit.rgba.size());
+        int brighter = 0;
+        for (std::size_t i = 0; i < lit.rgba.size(); i += 4)
+            if (lit.rgba[i] > dark.rgba[i] + 8) ++brighter;
+        EXPECT_GT(brighter, 20);
         engine.DestroyImmediate(o);
     }
 }
