@@ -10,7 +10,9 @@
 
 namespace {
 constexpr int kRate = 44100;
-constexpr int kOutputChannels = 2;
+// Every sound is the same in both ears: one channel halves the buffers (the music's is 1.7 MB
+// of it) and the mixing, and SDL spreads it over the speakers.
+constexpr int kOutputChannels = 1;
 constexpr int kMaxChannels = 64;
 
 enum class MixerState { Unopened, Open, Failed };
