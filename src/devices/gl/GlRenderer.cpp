@@ -949,7 +949,7 @@ void GlRenderer::DrawParticles(Engine& engine) {
     const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
     Batch key{};
     key.program = kParticleLook | (points_ > 0 ? kPointsBit : 0);
-    key.lights = (1u << points_) - 1;  // the bursts fly out of the lights' very centres
+    key.lights = (1u << points_) - 1;  // bursts fly out around the lights: all of them
     key.mesh = &cube;
     key.cull = opaquePass_;
     BeginBatches();
