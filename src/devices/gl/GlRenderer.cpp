@@ -641,8 +641,6 @@ void GlRenderer::DrawScene(Engine& engine) {
     glm::vec3 lightDir = Transform::QuatFromEuler(Vector3(50.0f, -30.0f, 0.0f)) * glm::vec3(0, 0, 1);
     glm::vec3 lightColor(0.85f);
     bool haveSun = false;
-    glm::vec4 pointPos[kLitPointLights];
-    glm::vec3 pointColor[kLitPointLights];
     int points = 0;
     opaque_.clear();
     transparent_.clear();
@@ -661,9 +659,9 @@ void GlRenderer::DrawScene(Engine& engine) {
             lightColor = col;
         } else if (points < kLitPointLights) {
             const float range = std::max(0.01f, light->range);
-            pointPos[points] = glm::vec4(light->transform().position(), 1.0f / (range * range));
+            pointPos_[points] = glm::vec4(light->transform().position(), 1.0f / (range * range));
             pointRange_[points] = range;
-            pointColor[points] = col;
+            pointColor_[points] = col;
             ++points;
         }
     }
@@ -688,8 +686,6 @@ void GlRenderer::DrawScene(Engine& engine) {
     lightDir_ = lightDir;
     lightColor_ = lightColor;
     points_ = points;
-    std::copy(pointPos, pointPos + points, pointPos_);
-    std::copy(pointColor, pointColor + points, pointColor_);
     ++sceneFrame_;
     current_ = nullptr;
 

@@ -25,7 +25,6 @@
 #include "devices/gl/TextRasterizer.h"
 #include "platform/Engine.h"
 
-
 class MeshRenderer;
 class Material;
 class Component;
