@@ -45,7 +45,11 @@ async function waitForTrace(page, pred, timeoutMs, what) {
     const hit = page.trace().find(pred);
     if (hit) return hit;
     if (page.exceptions.length) throw new Error(`${what}: the page threw: ${page.exceptions[0]}`);
-    if (Date.now() > end) throw new Error(`${what}: not in the trace within ${timeoutMs} ms`);
+    if (Date.now() > end) {
+      // What the page did last says where it stopped.
+      const last = page.trace().slice(-6).map((e) => JSON.stringify(e)).join(' ');
+      throw new Error(`${what}: not in the trace within ${timeoutMs} ms; the trace ended with ${last || 'nothing'}`);
+    }
     await sleep(100);
   }
 }
