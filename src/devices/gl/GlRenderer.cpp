@@ -207,17 +207,20 @@ void main() {
 }
 )";
 
-// One program per MODE (and EDGE for the shapes), so a pixel runs only its own mode: a
-// software rasteriser pays for every branch it cannot rule out.
-// MODE: 0 rounded rectangle, 1 texture (text, its outline baked in), 2 circle, 3 panel,
-// 4 touch marker, 5 soft round shadow.
+// One program per kind of UI quad, so a pixel runs only its own kind: a software rasteriser
+// pays for every branch it cannot rule out. MODE: 0 shape (rounded rectangle, circle, panel),
+// 1 texture (text, its outline baked in), 4 touch marker, 5 soft round shadow. The shapes
+// share one program, as every program the driver builds costs it 1.5-2 MB for the whole run:
+// a circle is a rounded rectangle whose radius is past half its short side, a panel's shade
+// is a uniform (1, 0 for none), and the edge lines a width (below -1e5: none).
 const char* const kUiFragment = R"(
 in vec2 vUv;
 uniform vec4 uColor;
 uniform vec2 uSizePx;
 uniform float uRadiusPx;
 uniform sampler2D uTex;
-uniform float uEdgePx;  // EDGE: width of each of the two edge lines
+uniform vec2 uShade;    // shapes: the colour times x + y * height
+uniform float uEdgePx;  // shapes: width of each of the two edge lines
 uniform vec4 uEdgeOuter;
 uniform vec4 uEdgeInner;
 out vec4 fragColor;
@@ -237,26 +240,16 @@ void main() {
     fragColor = vec4(uColor.rgb, uColor.a * max(dot, ring * 0.8));
 #else
     vec2 p = (vUv - 0.5) * uSizePx;
-#if MODE == 2
-    float r = min(uSizePx.x, uSizePx.y) * 0.5;
-#else
     float r = min(uRadiusPx, min(uSizePx.x, uSizePx.y) * 0.5);
-#endif
     vec2 q = abs(p) - (uSizePx * 0.5 - vec2(r));
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     float alpha = clamp(0.5 - d, 0.0, 1.0);
-    vec3 rgb = uColor.rgb;
-#if MODE == 3
-    rgb *= 0.92 + 0.16 * vUv.y;
-#endif
-    vec4 face = vec4(rgb, uColor.a);
-#if EDGE
+    vec4 face = vec4(uColor.rgb * (uShade.x + uShade.y * vUv.y), uColor.a);
     // d runs from 0 at the border to -inf inside: outer line, inner line, then the face.
     float outer = clamp(d + uEdgePx + 0.5, 0.0, 1.0);
     float inner = clamp(d + 2.0 * uEdgePx + 0.5, 0.0, 1.0);
     face = mix(face, uEdgeInner, inner);
     face = mix(face, uEdgeOuter, outer);
-#endif
     fragColor = vec4(face.rgb, face.a * alpha);
 #endif
 }
@@ -283,6 +276,9 @@ GLuint Link(const char* vertex, const char* fragment, const char* preamble = "")
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     glLinkProgram(p);
+    // Detached, the compiled shaders are freed now rather than with the program.
+    glDetachShader(p, vs);
+    glDetachShader(p, fs);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
@@ -385,20 +381,18 @@ bool GlRenderer::SoftwareRenderer() {
 }
 
 GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samples_(std::max(0, samples)) {
-    for (int mode = 0; mode < kUiModes; ++mode)
-        for (int edged = 0; edged < 2; ++edged) {
-            // Each program the driver builds costs memory for the whole run: only the ones a
-            // draw can ask for.
-            if (!UiProgramUsed(mode, edged != 0)) continue;
-            UiProgram& ui = uiPrograms_[static_cast<std::size_t>(mode * 2 + edged)];
-            char preamble[160];
-            std::snprintf(preamble, sizeof preamble, "%s#define MODE %d\n#define EDGE %d\n", gl::kGlslPrelude, mode, edged);
-            ui.id = Link(kUiVertex, kUiFragment, preamble);
-            auto U = [&ui](const char* name) { return glGetUniformLocation(ui.id, name); };
-            ui.u = {U("uMvp"), U("uColor"), U("uSizePx"), U("uRadiusPx"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner")};
-            glUseProgram(ui.id);
-            glUniform1i(U("uTex"), 0);
-        }
+    for (int mode = 0; mode < kUiModes; ++mode) {
+        if (UiProgramOf(mode) != mode) continue;
+        UiProgram& ui = uiPrograms_[static_cast<std::size_t>(mode)];
+        char preamble[160];
+        std::snprintf(preamble, sizeof preamble, "%s#define MODE %d\n", gl::kGlslPrelude, mode);
+        ui.id = Link(kUiVertex, kUiFragment, preamble);
+        auto U = [&ui](const char* name) { return glGetUniformLocation(ui.id, name); };
+        ui.u = {U("uMvp"),   U("uColor"),     U("uSizePx"),    U("uRadiusPx"),
+                U("uShade"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner")};
+        glUseProgram(ui.id);
+        glUniform1i(U("uTex"), 0);
+    }
     glUseProgram(0);
     // Bound where a look samples a texture it has none of (shader warm-up).
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -542,7 +536,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         }
         if (!opaque) {
             // The ground shadows: the soft-disc program, depth-tested, blended.
-            const UiUniforms& ui = UseUi(5, false);
+            const UiUniforms& ui = UseUi(5);
             current_ = nullptr;
             glBindVertexArray(meshes_->UiQuad().vao);
             glUniformMatrix4fv(ui.mvp, 1, GL_FALSE, glm::value_ptr(model));
@@ -894,8 +888,8 @@ void GlRenderer::DrawInstances(const GlMeshes::Mesh& mesh, std::size_t first, st
     glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertices, static_cast<GLsizei>(count));
 }
 
-const GlRenderer::UiUniforms& GlRenderer::UseUi(int mode, bool edged) {
-    const int index = mode * 2 + (edged ? 1 : 0);
+const GlRenderer::UiUniforms& GlRenderer::UseUi(int mode) {
+    const int index = UiProgramOf(mode);
     const UiProgram& ui = uiPrograms_[static_cast<std::size_t>(index)];
     if (uiCurrent_ != index) {
         glUseProgram(ui.id);
@@ -907,7 +901,7 @@ const GlRenderer::UiUniforms& GlRenderer::UseUi(int mode, bool edged) {
 void GlRenderer::DrawShadows() {
     if (shadows_.empty()) return;
     SetCulling(false, false);
-    const UiUniforms& u = UseUi(5, false);
+    const UiUniforms& u = UseUi(5);
     current_ = nullptr;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -1040,11 +1034,11 @@ void GlRenderer::HideUnderHole() {
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.999f));
     model = glm::scale(model, glm::vec3(size, 1.0f));
     const glm::mat4 mvp = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight) * model;
-    const UiUniforms& u = UseUi(0, false);
+    const UiUniforms& u = UseUi(0);
     glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniform4f(u.color, 1.0f, 1.0f, 1.0f, 1.0f);
     glUniform2f(u.sizePx, size.x * viewport_.PixelsPerUnit(), size.y * viewport_.PixelsPerUnit());
-    glUniform1f(u.radiusPx, 0.0f);
+    SetShape(u, 0, 0.0f, 0.0f, UiEdge{});
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glDepthMask(GL_TRUE);
@@ -1110,19 +1104,27 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     const glm::mat4 mvp = canvas * model;
     const float ppu = viewport_.PixelsPerUnit();
     const float edgePx = edge.width * ppu;
-    const bool edged = edgePx > 0.0f && (mode == 0 || mode == 2 || mode == 3);
-    const UiUniforms& u = UseUi(mode, edged);
+    const UiUniforms& u = UseUi(mode);
     glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniform4fv(u.color, 1, glm::value_ptr(color));
     glUniform2f(u.sizePx, size.x * ppu, size.y * ppu);
-    if (mode == 0 || mode == 3) glUniform1f(u.radiusPx, radius * ppu);
-    if (edged) {
-        glUniform1f(u.edgePx, edgePx);
+    if (UiProgramOf(mode) == 0) SetShape(u, mode, radius * ppu, edgePx, edge);
+    if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+}
+
+void GlRenderer::SetShape(const UiUniforms& u, int mode, float radiusPx, float edgePx, const UiEdge& edge) {
+    glUniform1f(u.radiusPx, mode == 2 ? 1e9f : radiusPx);
+    if (mode == 3)
+        glUniform2f(u.shade, 0.92f, 0.16f);  // a touch darker at the bottom
+    else
+        glUniform2f(u.shade, 1.0f, 0.0f);
+    // Lines that far outside leave every pixel of the face as it is.
+    glUniform1f(u.edgePx, edgePx > 0.0f ? edgePx : -1e6f);
+    if (edgePx > 0.0f) {
         glUniform4fv(u.edgeOuter, 1, glm::value_ptr(edge.outer));
         glUniform4fv(u.edgeInner, 1, glm::value_ptr(edge.inner));
     }
-    if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
 }
 
 GlRenderer::UiQuad GlRenderer::ImageQuad(const Component& component) const {

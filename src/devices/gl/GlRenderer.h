@@ -219,17 +219,21 @@ private:
     float pointRange_[kLitPointLights]{};
     int points_ = 0;
     struct UiUniforms {
-        GLint mvp, color, sizePx, radiusPx, edgePx, edgeOuter, edgeInner;
+        GLint mvp, color, sizePx, radiusPx, shade, edgePx, edgeOuter, edgeInner;
     };
-    // One UI program per mode, with and without the edge lines (see the fragment shader).
+    // The UI programs, one per kind of quad (see the fragment shader).
     struct UiProgram {
         GLuint id = 0;
         UiUniforms u{};
     };
+    // Modes: 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker, 5 soft shadow.
     static constexpr int kUiModes = 6;
-    // Only the shapes have edge lines.
-    static constexpr bool UiProgramUsed(int mode, bool edged) { return !edged || mode == 0 || mode == 2 || mode == 3; }
-    std::array<UiProgram, kUiModes * 2> uiPrograms_{};
+    // The shapes (rounded rectangle, circle, panel) share the rounded rectangle's program.
+    static constexpr int UiProgramOf(int mode) { return mode == 2 || mode == 3 ? 0 : mode; }
+    std::array<UiProgram, kUiModes> uiPrograms_{};
     int uiCurrent_ = -1;  // index of the UI program in use during the UI pass, -1 unknown
-    const UiUniforms& UseUi(int mode, bool edged);
+    const UiUniforms& UseUi(int mode);
+    // A shape's uniforms: its corner radius (circles: half the short side), its shade (panels)
+    // and its edge lines (edgePx 0: none).
+    static void SetShape(const UiUniforms& u, int mode, float radiusPx, float edgePx, const UiEdge& edge);
 };
