@@ -29,12 +29,15 @@ namespace {
 constexpr std::uint64_t kOverlayKey = ~std::uint64_t{0} - 1;
 constexpr float kCanvasAspect = UIRect::kWidth / UIRect::kHeight;
 
-// Both lit shaders are compiled once per look (SURFACE, FLAT, BEVEL, TEXTURED defined in front),
-// so each runs only its own branch: a software rasteriser pays for every branch it cannot skip.
+// Both lit shaders are compiled once per look (SURFACE, FLAT, TEXTURED defined in front), so
+// each runs only its own branch: a software rasteriser pays for every branch it cannot skip.
 // FLAT: every triangle of the mesh has one normal (cubes, quads, diamonds) and the view is
 // orthographic, so the sun's light, the highlight and the rim are the same all over a face:
 // they are worked out per vertex, which gives each face the very colour the per-pixel sum
 // would, and the pixels only add what varies across a face (grain, bevel, point lights).
+// Looks that differ in little share a program, as each program costs the driver memory for
+// the whole run: cubes and the other flat meshes (uBevel), skin with and without a face
+// (a clear texture), and gems, whose few pixels take the per-pixel sum even on flat faces.
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -105,8 +108,8 @@ in vec3 vLight;
 in vec3 vHighlight;
 #endif
 uniform sampler2D uFace;  // TEXTURED: painted over the base colour
-// SURFACE: 0 plastic, 1 stone, 2 gem, 3 skin. BEVEL: darken a cube's edges so neighbours
-// read as separate blocks.
+// SURFACE: 0 plastic, 1 stone, 2 gem, 3 skin.
+uniform float uBevel;  // FLAT: 1 darkens a cube's edges so neighbours read as separate blocks
 uniform vec3 uLightDir; // the way the light travels
 uniform vec3 uLightColor;
 uniform int uPointCount;
@@ -184,13 +187,13 @@ void main() {
     color += base * 0.45 * rim * rim;
 #endif
 #endif
-#if BEVEL
+#if FLAT
     {
         vec3 a = abs(vLocal) * 2.0;
         float hi = max(a.x, max(a.y, a.z));
         float lo = min(a.x, min(a.y, a.z));
         float mid = a.x + a.y + a.z - hi - lo;
-        color *= 1.0 - (SURFACE == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, mid);
+        color *= 1.0 - uBevel * (SURFACE == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, mid);
     }
 #endif
     fragColor = vec4(color + vEmission, vColor.a);
@@ -397,6 +400,8 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
     // Bound where a look samples a texture it has none of (shader warm-up).
     const std::uint8_t white[4] = {255, 255, 255, 255};
     blankTexture_ = Upload(1, 1, white);
+    const std::uint8_t clear[4] = {255, 255, 255, 0};
+    clearTexture_ = Upload(1, 1, clear);
     // The driver builds a shader variant per kind of texture it samples (a power-of-two size
     // or not included), so the warm-up draws with one of each: painted pictures, and
     // textures sampled the way text is (no mipmaps, transparent border).
@@ -429,6 +434,7 @@ GlRenderer::~GlRenderer() {
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
     glDeleteTextures(1, &blankTexture_);
+    glDeleteTextures(1, &clearTexture_);
     glDeleteTextures(1, &warmTextures_[1]);
     glDeleteTextures(2, warmTextTextures_.data());
     for (const auto& t : textures_) glDeleteTextures(1, &t.second);
@@ -477,9 +483,11 @@ int GlRenderer::LookOf(const MeshRenderer& renderer, const Material* material) {
         case Material::Surface::Gem: surface = 2; break;
         case Material::Surface::Skin: surface = 3; break;
     }
-    const bool flat = renderer.mesh == MeshRenderer::Mesh::Cube || renderer.mesh == MeshRenderer::Mesh::Quad ||
-                      renderer.mesh == MeshRenderer::Mesh::Diamond;
-    return surface * 8 + (flat ? 4 : 0) + (renderer.mesh == MeshRenderer::Mesh::Cube ? 2 : 0) + (m.texture ? 1 : 0);
+    const bool flat = (renderer.mesh == MeshRenderer::Mesh::Cube || renderer.mesh == MeshRenderer::Mesh::Quad ||
+                       renderer.mesh == MeshRenderer::Mesh::Diamond) &&
+                      m.surface != Material::Surface::Gem;
+    const bool face = m.texture || m.surface == Material::Surface::Skin;
+    return surface * 4 + (flat ? 2 : 0) + (face ? 1 : 0);
 }
 
 void GlRenderer::WarmUp(Engine& engine) {
@@ -729,13 +737,13 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
         const int look = program & (kPointsBit - 1);
         char preamble[256];
         std::snprintf(preamble, sizeof preamble,
-                      "%s#define SURFACE %d\n#define FLAT %d\n#define BEVEL %d\n#define TEXTURED %d\n"
-                      "#define POINTS %d\n",
-                      gl::kGlslPrelude, look / 8, (look >> 2) & 1, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
+                      "%s#define SURFACE %d\n#define FLAT %d\n#define TEXTURED %d\n#define POINTS %d\n",
+                      gl::kGlslPrelude, look / 4, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
         p.id = Link(kLitVertex, kLitFragment, preamble);
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
         p.u = {L("uViewProj"),   L("uLightDir"),    L("uLightColor"),    L("uPointCount"), L("uPointPos"),
-               L("uPointColor"), L("uViewDir"),     L("uAmbientSky"),    L("uAmbientGround"), L("uFace")};
+               L("uPointColor"), L("uViewDir"),     L("uAmbientSky"),    L("uAmbientGround"), L("uFace"),
+               L("uBevel")};
         glUseProgram(p.id);
         glUniform1i(p.u.face, 1);  // unit 1: the UI pass owns unit 0
         glUniform3f(p.u.ambientSky, 0.52f, 0.54f, 0.62f);
@@ -797,10 +805,11 @@ void GlRenderer::Queue(const Batch& key, const Instance& instance) {
     // of the draws, and so the picture, stays what one draw per object gives.
     Batch* last = batches_.empty() ? nullptr : &batches_.back();
     if (last && last->program == key.program && last->mesh == key.mesh && last->texture == key.texture &&
-        last->cull == key.cull && last->mirrored == key.mirrored && last->lights == key.lights)
+        last->bevel == key.bevel && last->cull == key.cull && last->mirrored == key.mirrored && last->lights == key.lights)
         ++last->count;
     else
-        batches_.push_back({key.program, key.mesh, key.texture, key.cull, key.mirrored, key.lights, instances_.size(), 1});
+        batches_.push_back(
+            {key.program, key.mesh, key.texture, key.bevel, key.cull, key.mirrored, key.lights, instances_.size(), 1});
     instances_.push_back(instance);
 }
 
@@ -834,7 +843,9 @@ void GlRenderer::QueueMesh(const MeshItem& item) {
     key.program = look | (lights ? kPointsBit : 0);
     key.lights = lights;
     key.mesh = &mesh;
-    key.texture = face ? TextureFor(m.texture) : 0;
+    // A look with a face and a material without one: the clear texture leaves the colour as it is.
+    key.texture = !face ? 0 : m.texture ? TextureFor(m.texture) : clearTexture_;
+    key.bevel = item.renderer->mesh == MeshRenderer::Mesh::Cube;
     key.cull = opaquePass_ && mesh.closed;
     key.mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
     Queue(key, MakeInstance(model, normalMat, {m.color.r, m.color.g, m.color.b, m.color.a}, {e.r, e.g, e.b}));
@@ -843,7 +854,12 @@ void GlRenderer::QueueMesh(const MeshItem& item) {
 void GlRenderer::DrawBatches() {
     for (const Batch& b : batches_) {
         UseLit(b.program);
-        if (b.program & kPointsBit) UseLights(litPrograms_[static_cast<std::size_t>(b.program)], b.lights);
+        LitProgram& p = litPrograms_[static_cast<std::size_t>(b.program)];
+        if (b.program & kPointsBit) UseLights(p, b.lights);
+        if (const float bevel = b.bevel ? 1.0f : 0.0f; p.bevel != bevel) {
+            p.bevel = bevel;
+            glUniform1f(p.u.bevel, bevel);
+        }
         if (b.texture) {
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, b.texture);

@@ -125,6 +125,7 @@ private:
         int program = 0;
         const GlMeshes::Mesh* mesh = nullptr;
         GLuint texture = 0;  // 0: none
+        bool bevel = false;  // flat looks: the edges of a cube darkened
         bool cull = false, mirrored = false;
         std::uint32_t lights = 0;  // the point lights that reach its objects, a bit each
         std::size_t first = 0, count = 0;
@@ -161,6 +162,7 @@ private:
     // The scene's painted pictures, uploaded once each (a scene has one or two).
     GLuint TextureFor(const std::shared_ptr<const TextureImage>& image);
     GLuint blankTexture_ = 0;
+    GLuint clearTexture_ = 0;  // white and clear: a face for the looks with one and materials without
     std::string overlayLine_;
     std::uint64_t overlayVersion_ = 0;
     std::array<GLuint, 2> warmTextures_{}, warmTextTextures_{};  // 1 x 1 and 3 x 3 (see WarmUp)
@@ -192,21 +194,23 @@ private:
 
     // Uniform locations, looked up once per program.
     struct LitUniforms {
-        GLint viewProj, lightDir, lightColor, pointCount, pointPos, pointColor, viewDir, ambientSky, ambientGround, face;
+        GLint viewProj, lightDir, lightColor, pointCount, pointPos, pointColor, viewDir, ambientSky, ambientGround, face,
+            bevel;
     };
-    // One lit program per look (4 surfaces x flat faces x bevel x face texture) and per
-    // point lights or none, compiled on first use; LookOf gives the look.
+    // One lit program per look (4 surfaces x flat faces x face texture) and per point lights
+    // or none, compiled on first use; LookOf gives the look.
     struct LitProgram {
         GLuint id = 0;
         LitUniforms u{};
         std::int64_t frame = -1;  // the scene pass its shared uniforms were last set for
         std::int64_t lightsFrame = -1;  // and the pass and set of point lights it holds
         std::uint32_t lights = 0;
+        float bevel = -1.0f;  // the bevel it holds, -1 unknown
     };
     static constexpr int kLitPointLights = 8;
-    static constexpr int kParticleLook = 4;  // plastic, flat, no bevel, no texture
+    static constexpr int kParticleLook = 2;  // plastic, flat, no texture
     // Added to a look for the program that also adds the point lights.
-    static constexpr int kPointsBit = 32;
+    static constexpr int kPointsBit = 16;
     const LitUniforms& UseLit(int program);
     void UseLights(LitProgram& program, std::uint32_t lights);
 
