@@ -1,10 +1,10 @@
 #pragma once
-// The desktop audio device: SDL2_mixer, one mixer channel per playing source, every clip
-// synthesised at Preload (SoundSynth). The mixer is opened once per process (closing it is
-// slow) and kept open; with no audio device it says so once and plays silently, keeping the
-// sources' state so the game sees the same answers either way.
-#include <SDL2/SDL_mixer.h>
-
+// The desktop audio device: SDL2's audio device fed by our own mixer (SampleMixer), one voice
+// per playing source, every clip synthesised at Preload (SoundSynth). The device is opened
+// once per process (closing it is slow) and kept open; with no audio device it says so once
+// and plays silently, keeping the sources' state so the game sees the same answers either way.
+// (Our mixer and not SDL2_mixer: that library loads some twenty codec libraries the game's
+// synthesised sounds never use, 4 MB of memory.)
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,19 +45,18 @@ public:
     // Moves the silent stand-in's clock on (no device only), so clips still end.
     void Advance(double seconds);
 
-    // Before SDL_Quit: the mixer has to be opened again after it.
+    // Before SDL_Quit: the device has to be opened again after it.
     static void CloseMixer();
 
 private:
     struct Clip {
         std::string name;
         AudioClip::Kind kind = AudioClip::Kind::Effect;
-        std::vector<std::int16_t> samples;  // Mix_QuickLoad_RAW plays from here, not a copy
-        Mix_Chunk* chunk = nullptr;
+        std::vector<std::int16_t> samples;  // the mixer plays from here, not a copy
     };
     struct Source {
         int id = 0;
-        int channel = -1;
+        int channel = -1;  // its mixer voice
         const Clip* clip = nullptr;
         float volume = 1.0f;
         bool paused = false;       // by the game
@@ -73,7 +72,6 @@ private:
     bool muted_ = false;
     bool gameMuted_ = false;
     float soundVolume_ = 1.0f, musicVolume_ = 1.0f;
-    int channels_ = 0;
     std::vector<std::unique_ptr<Clip>> clips_;
     std::vector<Source> sources_;
     SilentAudio silent_;
