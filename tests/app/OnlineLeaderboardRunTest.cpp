@@ -194,6 +194,21 @@ TEST(OnlineLeaderboardRunTest, WithNoServerTheGamePlaysOnWithOneWarning) {
     EXPECT_FALSE(settings.contains(OnlineGamesService::kTokenKey));
 }
 
+TEST(OnlineLeaderboardRunTest, WithoutItsNetworkModuleTheGamePlaysOnAndSaysWhy) {
+    // The program alone, as a broken install would leave it: the module that speaks HTTP is
+    // looked for beside it and is not there.
+    TempDir dir("online-no-module");
+    const fs::path alone = dir.path / "shunt";
+    fs::copy_file(SHUNT_BINARY, alone);
+    const fs::path data = dir.path / "data";
+    const ShuntRun run = RunCommand(alone.string() + " --headless --autoplay --seed 3 --seconds 45 --data-dir " +
+                                    data.string() + " --leaderboard-url http://127.0.0.1:9");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(Warnings(run.out), 1) << run.out;
+    EXPECT_NE(run.out.find("libshunt_http.so"), std::string::npos) << run.out;
+    EXPECT_GT(Settings(data).value("NotPostScore", 0), 0) << "the best score waits for a later sign-in";
+}
+
 TEST(OnlineLeaderboardRunTest, AnAddressInTheSettingsThatCannotBeRightLeavesTheLocalLeaderboard) {
     TempDir dir("online-bad-setting");
     const fs::path data = dir.path / "data";

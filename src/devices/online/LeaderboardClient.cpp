@@ -2,25 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 
-#include <httplib.h>
+#include "devices/online/HttpTransport.h"
 
 namespace {
-std::string ErrorText(httplib::Error error) {
-    switch (error) {
-        case httplib::Error::Connection: return "connection refused or unreachable";
-        case httplib::Error::ConnectionTimeout: return "timed out connecting";
-        case httplib::Error::Read: return "timed out or cut off reading the answer";
-        case httplib::Error::Write: return "cut off sending the request";
-        case httplib::Error::SSLConnection: return "TLS handshake failed";
-        case httplib::Error::SSLServerVerification: return "the server's TLS certificate was not accepted";
-        case httplib::Error::Canceled: return "cancelled";
-        default: return "request failed (" + httplib::to_string(error) + ")";
-    }
-}
-
 bool WorthRetrying(const OnlineAnswer& answer) {
     return answer.status == 0 || answer.status == 429 || answer.status >= 500;
 }
@@ -28,25 +13,13 @@ bool WorthRetrying(const OnlineAnswer& answer) {
 
 LeaderboardClient::LeaderboardClient(LeaderboardUrl url, OnlineTiming timing)
     : url_(std::move(url)), timing_(std::move(timing)) {
-    http_ = std::make_unique<httplib::Client>(url_.Origin());
-    auto micros = [](double seconds) {
-        return std::chrono::microseconds(static_cast<std::int64_t>(std::max(0.0, seconds) * 1e6));
-    };
-    http_->set_connection_timeout(micros(timing_.connectSeconds));
-    http_->set_read_timeout(micros(timing_.readSeconds));
-    http_->set_write_timeout(micros(timing_.readSeconds));
-    // A connection per request: a game sends a few a minute, and an idle kept one would hold
-    // one of the server's threads (and its shutdown) for nothing.
-    http_->set_keep_alive(false);
-    if (url_.https) {
-        // Always verified: the token goes in every post.
-        std::error_code ec;
-        if (!timing_.trustedCertificates.empty())
-            http_->set_ca_cert_path(timing_.trustedCertificates.c_str());
-        else if (std::filesystem::exists("/etc/ssl/certs/ca-certificates.crt", ec))
-            http_->set_ca_cert_path("/etc/ssl/certs/ca-certificates.crt");
-        http_->enable_server_certificate_verification(true);
-    }
+    HttpOptions options;
+    options.origin = url_.Origin();
+    options.https = url_.https;
+    options.connectSeconds = timing_.connectSeconds;
+    options.readSeconds = timing_.readSeconds;
+    options.caCertPath = timing_.trustedCertificates;
+    http_ = OpenHttpTransport(options, &unavailable_);
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -83,7 +56,7 @@ std::size_t LeaderboardClient::Stop() {
         drainOver_ = true;
     }
     wake_.notify_all();
-    http_->stop();
+    if (http_) http_->Stop();
     worker_.join();
     return dropped_;
 }
@@ -116,29 +89,23 @@ void LeaderboardClient::Run() {
 OnlineAnswer LeaderboardClient::Perform(const OnlineRequest& request) {
     OnlineAnswer answer;
     answer.id = request.id;
-    httplib::Headers headers;
-    if (!request.token.empty()) headers.emplace("Authorization", "Bearer " + request.token);
+    if (!http_) {
+        // No network module: no try can do better.
+        answer.attempts = 1;
+        answer.error = unavailable_;
+        return answer;
+    }
     const std::string path = url_.prefix + request.path;
     for (std::size_t attempt = 0;; ++attempt) {
         answer.attempts = static_cast<int>(attempt + 1);
-        httplib::Result result = request.method == "GET"    ? http_->Get(path.c_str(), headers)
-                                 : request.method == "POST" ? http_->Post(path.c_str(), headers, request.body, "application/json")
-                                                            : http_->Patch(path.c_str(), headers, request.body, "application/json");
+        HttpReply reply = http_->Send(request.method, path, request.token, request.body);
         double pause = attempt < timing_.backoffSeconds.size() ? timing_.backoffSeconds[attempt] : -1.0;
-        if (result) {
-            answer.status = result->status;
-            answer.body = result->body;
-            answer.error.clear();
-            if (answer.status == 429 && result->has_header("Retry-After"))
-                pause = std::min(timing_.maxRetryAfterSeconds,
-                                 std::max(pause, std::atof(result->get_header_value("Retry-After").c_str())));
-        } else {
-            answer.status = 0;
-            answer.body.clear();
-            answer.error = ErrorText(result.error());
-            // A certificate that does not check out will not on the next try either.
-            if (result.error() == httplib::Error::SSLServerVerification) return answer;
-        }
+        answer.status = reply.status;
+        answer.body = std::move(reply.body);
+        answer.error = std::move(reply.error);
+        if (answer.status == 429 && reply.retryAfter >= 0.0)
+            pause = std::min(timing_.maxRetryAfterSeconds, std::max(pause, reply.retryAfter));
+        if (!reply.worthRetrying) return answer;
         if (!WorthRetrying(answer) || pause < 0.0) return answer;
         // Stopping: no more pauses, the queue behind this one still wants its turn.
         std::unique_lock lock(mutex_);

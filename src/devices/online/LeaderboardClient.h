@@ -26,9 +26,7 @@
 
 #include "devices/online/LeaderboardUrl.h"
 
-namespace httplib {
-class Client;
-}
+class HttpTransport;
 
 struct OnlineRequest {
     std::uint64_t id = 0;
@@ -98,7 +96,8 @@ private:
 
     const LeaderboardUrl url_;
     const OnlineTiming timing_;
-    std::unique_ptr<httplib::Client> http_;  // the worker's alone
+    std::unique_ptr<HttpTransport> http_;  // the worker's alone; nullptr: no network module
+    std::string unavailable_;              // and why
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<OnlineRequest> inbox_;
