@@ -11,7 +11,7 @@
 
 namespace {
 constexpr int kRate = 44100;
-// Every sound is the same in both ears: one channel halves the buffers (the music's is 1.7 MB
+// Every sound is the same in both ears: one channel halves the buffers (the music's is 0.9 MB
 // of it) and the mixing, and SDL spreads it over the speakers.
 constexpr int kOutputChannels = 1;
 

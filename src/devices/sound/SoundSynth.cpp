@@ -79,12 +79,15 @@ std::uint32_t Hash(std::string_view name) {
     return h;
 }
 
-// A gentle loop: four chords as a soft pad, a plucked arpeggio over them, a quiet bass.
+// A gentle loop: four chords as a soft pad, a plucked arpeggio over them, a quiet bass. Four
+// bars: every note ends within its bar, so a longer clip would only repeat them sample for
+// sample, at 0.9 MB of memory a repeat.
+constexpr int kMusicBars = 4;
 void Music(Mono& m) {
     const float beat = 60.0f / 96.0f;
     static constexpr float kChords[4][4] = {{60, 64, 67, 71}, {57, 60, 64, 67}, {53, 57, 60, 64}, {55, 59, 62, 65}};
     static constexpr int kArp[8] = {0, 1, 2, 3, 2, 1, 2, 3};
-    for (int bar = 0; bar < 8; ++bar) {
+    for (int bar = 0; bar < kMusicBars; ++bar) {
         const auto& chord = kChords[bar % 4];
         const float start = static_cast<float>(bar) * 4.0f * beat;
         for (float note : chord) m.Tone(start, 4.0f * beat, Midi(note - 12.0f), 0.035f, 0.25f, 0.05f);
@@ -130,7 +133,7 @@ std::vector<std::int16_t> SoundSynth::Render(std::string_view clipName, AudioCli
     const std::string n = Lower(clipName);
     float seconds = 0.2f;
     switch (voice) {
-        case Voice::Music: seconds = 8.0f * 4.0f * 60.0f / 96.0f; break;
+        case Voice::Music: seconds = static_cast<float>(kMusicBars) * 4.0f * 60.0f / 96.0f; break;
         case Voice::Explode: seconds = 0.7f; break;
         case Voice::LevelUp: seconds = 0.9f; break;
         case Voice::GameOver: seconds = 1.4f; break;
