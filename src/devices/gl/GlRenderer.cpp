@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "devices/gl/GlMeshes.h"
+#include "devices/gl/Mipmaps.h"
 #include "devices/gl/TextCache.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
@@ -329,7 +330,15 @@ GLuint GlRenderer::Upload(int width, int height, const std::uint8_t* rgba) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // Every level down to 1 x 1, made here (see Mipmaps.h).
+    std::vector<std::uint8_t> level;
+    for (int l = 1, w = width, h = height; w > 1 || h > 1; ++l) {
+        int hw = 0, hh = 0;
+        level = Mipmaps::Halve(l == 1 ? rgba : level.data(), w, h, hw, hh);
+        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, hw, hh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        w = hw;
+        h = hh;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
