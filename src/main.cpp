@@ -1,6 +1,10 @@
 // Shunt: command line, device choice and the frame loop.
+#include <cstdlib>
 #include <iostream>
 #include <variant>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "alloc/AllocCounter.h"
 #include "app/CommandLine.h"
@@ -25,5 +29,13 @@ int main(int argc, char** argv) {
     };
     hooks.allocations = [] { return AllocCounter::Allocations(); };
     if (options.headless) return RunHeadless(options, hooks, std::cout, std::cerr);
+#if defined(__GLIBC__)
+    // The software GL driver frees and takes large blocks all game long. glibc raises its
+    // mmap threshold past every large block freed, after which such blocks come from the heap
+    // and leave it fragmented: peak memory crept up by 2 MB over a game. A fixed threshold
+    // (glibc's own starting one) hands them back to the system when freed. One set in the
+    // environment wins.
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     return RunWindowed(options, hooks, std::cout, std::cerr);
 }
