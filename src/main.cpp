@@ -33,9 +33,11 @@ int main(int argc, char** argv) {
     // The software GL driver frees and takes large blocks all game long. glibc raises its
     // mmap threshold past every large block freed, after which such blocks come from the heap
     // and leave it fragmented: peak memory crept up by 2 MB over a game. A fixed threshold
-    // (glibc's own starting one) hands them back to the system when freed. One set in the
-    // environment wins.
+    // (glibc's own starting one) hands them back to the system when freed. Fixing it also
+    // fixes the trim threshold, at 128 KB, which gave the heap back and took it again every
+    // frame: 4 MB keeps that off the frame. Values set in the environment win.
     if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    if (!std::getenv("MALLOC_TRIM_THRESHOLD_")) mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
     return RunWindowed(options, hooks, std::cout, std::cerr);
 }
