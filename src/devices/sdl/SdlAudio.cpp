@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "devices/sound/SampleMixer.h"
 #include "devices/sound/SoundSynth.h"
