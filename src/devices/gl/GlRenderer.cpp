@@ -214,7 +214,7 @@ void main() {
 // One program per kind of UI quad, so a pixel runs only its own kind: a software rasteriser
 // pays for every branch it cannot rule out. MODE: 0 shape (rounded rectangle, circle, panel),
 // 1 texture (text, its outline baked in), 4 touch marker, 5 soft round shadow. The shapes
-// share one program, as every program the driver builds keeps memory for the whole run (0.3-0.6 MB):
+// share one program, as every program the driver builds keeps 0.3-0.6 MB for the whole run:
 // a circle is a rounded rectangle whose radius is past half its short side, a panel's shade
 // is a uniform (1, 0 for none), and the edge lines a width (below -1e5: none).
 const char* const kUiFragment = R"(
