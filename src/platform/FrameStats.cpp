@@ -31,11 +31,18 @@ void AppendField(std::string& out, const std::string& name, double v) {
 }
 }  // namespace
 
-FrameStats::FrameStats(std::size_t capacity) : micros_(std::max<std::size_t>(capacity, 1)) {}
+FrameStats::FrameStats(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
+    // Reserved, not filled: pages the run never reaches are never touched, and a stats run's
+    // peak memory is the game's, not half a megabyte of zeros.
+    micros_.reserve(capacity_);
+}
 
 void FrameStats::Add(double frameMicros, std::uint64_t allocationsThisFrame) {
-    micros_[next_] = frameMicros;
-    next_ = next_ + 1 == micros_.size() ? 0 : next_ + 1;
+    if (micros_.size() < capacity_)
+        micros_.push_back(frameMicros);
+    else
+        micros_[next_] = frameMicros;
+    next_ = next_ + 1 == capacity_ ? 0 : next_ + 1;
     ++count_;
     allocations_ += allocationsThisFrame;
     if (allocationsThisFrame == 0) ++framesWithoutAlloc_;

@@ -30,7 +30,8 @@ public:
 private:
     double Percentile(unsigned percent) const;
 
-    std::vector<double> micros_;  // ring of the latest frame times
+    std::size_t capacity_;
+    std::vector<double> micros_;  // ring of the latest frame times, reserved to capacity_
     std::size_t next_ = 0;
     std::size_t count_ = 0;
     std::uint64_t allocations_ = 0;

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace {
-constexpr int kCell = 128, kW = 3 * kCell, kH = 3 * kCell;
+constexpr int kCell = 64, kW = 3 * kCell, kH = 3 * kCell;
 
 // The piece's face, painted over its skin colour in the head's 3 x 2 grid: the front cell
 // gets a fringe, eyes with a glint, rosy cheeks and a smile; the top and back are hair, the
