@@ -10,8 +10,8 @@
 
 namespace {
 constexpr int kRate = 44100;
-// Every sound is the same in both ears: one channel halves the buffers (the music's is 0.9 MB
-// of it) and the mixing, and SDL spreads it over the speakers.
+// Every sound is the same in both ears: one channel halves the buffers and the mixing, and
+// SDL spreads it over the speakers.
 constexpr int kOutputChannels = 1;
 
 enum class DeviceState { Unopened, Open, Failed };
@@ -111,8 +111,9 @@ bool SdlAudio::Preload(AudioClip& clip) {
     auto c = std::make_unique<Clip>();
     c->name = clip.name;
     c->kind = clip.kind;
-    c->samples = SoundSynth::Render(clip.name, clip.kind, kRate, kOutputChannels);
-    if (c->samples.empty()) {
+    c->source = SoundSynth::Stream(clip.name, clip.kind, kRate);
+    if (!c->source) c->samples = SoundSynth::Render(clip.name, clip.kind, kRate, kOutputChannels);
+    if (c->samples.empty() && !c->source) {
         Log::Warning("sound '" + clip.name + "' has no samples");
         return false;
     }
@@ -161,7 +162,11 @@ void SdlAudio::Play(int sourceId, const AudioClip& clip, bool loop, float volume
     s->paused = false;
     s->shellPaused = false;
     ApplyVolume(*s);
-    g_mixer.Play(s->channel, c->samples.data(), c->samples.size(), loop || c->kind == AudioClip::Kind::Music);
+    const bool looping = loop || c->kind == AudioClip::Kind::Music;
+    if (c->source)
+        g_mixer.Play(s->channel, c->source.get(), looping);
+    else
+        g_mixer.Play(s->channel, c->samples.data(), c->samples.size(), looping);
 }
 
 void SdlAudio::Pause(int sourceId) {
@@ -198,7 +203,7 @@ bool SdlAudio::IsPlaying(int sourceId) const {
     if (!s || s->channel < 0 || !s->clip || s->paused) return false;
     // A shell pause is not the game's business: the source still counts as playing.
     DeviceLock lock;
-    return g_mixer.Playing(s->channel) && g_mixer.Clip(s->channel) == s->clip->samples.data();
+    return g_mixer.Playing(s->channel) && g_mixer.Clip(s->channel) == s->clip->Identity();
 }
 
 void SdlAudio::Release(int sourceId) {

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop audio device: SDL2's audio device fed by our own mixer (SampleMixer), one voice
-// per playing source, every clip synthesised at Preload (SoundSynth). The device is opened
+// per playing source, every clip synthesised at Preload (SoundSynth) except the music, which
+// is made as it plays. The device is opened
 // once per process (closing it is slow) and kept open; with no audio device it says so once
 // and plays silently, keeping the sources' state so the game sees the same answers either way.
 // (Our mixer and not SDL2_mixer: that library loads some twenty codec libraries the game's
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/sound/SampleSource.h"
 #include "platform/AudioClip.h"
 #include "platform/AudioDevice.h"
 #include "platform/SilentAudio.h"
@@ -53,6 +55,8 @@ private:
         std::string name;
         AudioClip::Kind kind = AudioClip::Kind::Effect;
         std::vector<std::int16_t> samples;  // the mixer plays from here, not a copy
+        std::unique_ptr<const SampleSource> source;  // or from here: the music, made as it plays
+        const void* Identity() const { return source ? static_cast<const void*>(source.get()) : samples.data(); }
     };
     struct Source {
         int id = 0;

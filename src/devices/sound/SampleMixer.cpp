@@ -28,16 +28,31 @@ void SampleMixer::Play(int voice, const std::int16_t* samples, std::size_t count
     v->loop = loop;
 }
 
+void SampleMixer::Play(int voice, const SampleSource* source, bool loop) {
+    Voice* v = At(voice);
+    if (!v) return;
+    const int gain = v->gain;
+    *v = Voice{};
+    v->gain = gain;
+    if (!source || source->Length() == 0) return;
+    v->source = source;
+    v->count = source->Length();
+    v->loop = loop;
+}
+
+void SampleMixer::Stop(Voice& v) {
+    v.samples = nullptr;
+    v.source = nullptr;
+    v.count = v.position = 0;
+    v.paused = false;
+}
+
 void SampleMixer::Halt(int voice) {
-    if (Voice* v = At(voice)) {
-        v->samples = nullptr;
-        v->count = v->position = 0;
-        v->paused = false;
-    }
+    if (Voice* v = At(voice)) Stop(*v);
 }
 
 void SampleMixer::Pause(int voice) {
-    if (Voice* v = At(voice); v && v->samples) v->paused = true;
+    if (Voice* v = At(voice); v && Sounding(*v)) v->paused = true;
 }
 
 void SampleMixer::Resume(int voice) {
@@ -46,12 +61,13 @@ void SampleMixer::Resume(int voice) {
 
 bool SampleMixer::Playing(int voice) const {
     const Voice* v = At(voice);
-    return v && v->samples;
+    return v && Sounding(*v);
 }
 
-const std::int16_t* SampleMixer::Clip(int voice) const {
+const void* SampleMixer::Clip(int voice) const {
     const Voice* v = At(voice);
-    return v ? v->samples : nullptr;
+    if (!v) return nullptr;
+    return v->samples ? static_cast<const void*>(v->samples) : static_cast<const void*>(v->source);
 }
 
 void SampleMixer::SetVolume(int voice, float volume) {
@@ -64,22 +80,28 @@ void SampleMixer::Mix(std::int16_t* out, std::size_t frames) {
     // Summed in 32 bits: each voice's term stays within 16 bits, so 64 of them cannot overflow.
     constexpr std::size_t kBlock = 512;
     std::array<std::int32_t, kBlock> sum{};
+    std::array<std::int16_t, kBlock> made{};
     for (std::size_t done = 0; done < frames;) {
         const std::size_t n = std::min(kBlock, frames - done);
         std::fill_n(sum.begin(), n, 0);
         for (Voice& v : voices_) {
-            if (!v.samples || v.paused) continue;
+            if (!Sounding(v) || v.paused) continue;
             const std::int32_t gain = v.gain;
-            for (std::size_t i = 0; i < n && v.samples; ++i) {
-                sum[i] += (v.samples[v.position] * gain) / kUnity;
-                if (++v.position == v.count) {
+            // Runs up to the clip's end, where it loops or stops.
+            for (std::size_t i = 0; i < n && Sounding(v);) {
+                const std::size_t run = std::min(n - i, v.count - v.position);
+                const std::int16_t* from = v.samples ? v.samples + v.position : made.data();
+                if (!v.samples) v.source->Render(v.position, made.data(), run);
+                for (std::size_t k = 0; k < run; ++k) sum[i + k] += (from[k] * gain) / kUnity;
+                i += run;
+                v.position += run;
+                if (v.position == v.count) {
                     if (v.loop)
                         v.position = 0;
                     else
-                        v.samples = nullptr;  // ended: no longer playing
+                        Stop(v);  // ended: no longer playing
                 }
             }
-            if (!v.samples) v.count = v.position = 0;
         }
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t s = static_cast<std::int32_t>((static_cast<std::int64_t>(sum[i]) * master_) / kUnity);

@@ -1,7 +1,9 @@
 #include "devices/sound/SoundSynth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -80,25 +82,88 @@ std::uint32_t Hash(std::string_view name) {
 }
 
 // A gentle loop: four chords as a soft pad, a plucked arpeggio over them, a quiet bass. Four
-// bars: every note ends within its bar, so a longer clip would only repeat them sample for
-// sample, at 0.9 MB of memory a repeat.
+// bars: every note ends within its bar, so a longer loop would only repeat them.
 constexpr int kMusicBars = 4;
-void Music(Mono& m) {
-    const float beat = 60.0f / 96.0f;
+constexpr float kBeat = 60.0f / 96.0f;
+constexpr float kMusicSeconds = static_cast<float>(kMusicBars) * 4.0f * kBeat;
+
+struct Note {
+    float start, length, freq, gain, decay, bright;
+};
+
+std::vector<Note> MusicNotes() {
     static constexpr float kChords[4][4] = {{60, 64, 67, 71}, {57, 60, 64, 67}, {53, 57, 60, 64}, {55, 59, 62, 65}};
     static constexpr int kArp[8] = {0, 1, 2, 3, 2, 1, 2, 3};
+    std::vector<Note> notes;
     for (int bar = 0; bar < kMusicBars; ++bar) {
         const auto& chord = kChords[bar % 4];
-        const float start = static_cast<float>(bar) * 4.0f * beat;
-        for (float note : chord) m.Tone(start, 4.0f * beat, Midi(note - 12.0f), 0.035f, 0.25f, 0.05f);
-        m.Tone(start, 2.0f * beat, Midi(chord[0] - 24.0f), 0.09f, 0.9f, 0.2f);
-        m.Tone(start + 2.0f * beat, 2.0f * beat, Midi(chord[0] - 24.0f), 0.07f, 0.9f, 0.2f);
+        const float start = static_cast<float>(bar) * 4.0f * kBeat;
+        for (float note : chord) notes.push_back({start, 4.0f * kBeat, Midi(note - 12.0f), 0.035f, 0.25f, 0.05f});
+        notes.push_back({start, 2.0f * kBeat, Midi(chord[0] - 24.0f), 0.09f, 0.9f, 0.2f});
+        notes.push_back({start + 2.0f * kBeat, 2.0f * kBeat, Midi(chord[0] - 24.0f), 0.07f, 0.9f, 0.2f});
         for (int i = 0; i < 8; ++i) {
             const float note = chord[kArp[i]] + (bar % 2 == 1 && i >= 4 ? 12.0f : 0.0f);
-            m.Tone(start + static_cast<float>(i) * 0.5f * beat, 0.5f * beat, Midi(note + 12.0f), 0.05f, 5.0f, 0.35f);
+            notes.push_back({start + static_cast<float>(i) * 0.5f * kBeat, 0.5f * kBeat, Midi(note + 12.0f), 0.05f, 5.0f, 0.35f});
         }
     }
+    return notes;
 }
+
+// Soft clip rather than wrap when layers add up.
+std::int16_t ToSample(float v) { return static_cast<std::int16_t>(std::lround(std::tanh(v * 1.2f) * 32000.0f)); }
+
+// The music, made as it plays rather than kept (10 s at 44.1 kHz would be 0.9 MB). Each note
+// is Mono::Tone's, summed per run: its phase and decay are taken exactly at the run's first
+// sample and stepped from there, so any split of the loop into runs gives the same sound.
+class MusicLoop final : public SampleSource {
+public:
+    explicit MusicLoop(int rate)
+        : rate_(rate), length_(static_cast<std::size_t>(kMusicSeconds * static_cast<float>(rate))), notes_(MusicNotes()) {}
+    std::size_t Length() const override { return length_; }
+
+    void Render(std::size_t position, std::int16_t* out, std::size_t count) const override {
+        constexpr std::size_t kRun = 256;
+        std::array<double, kRun> sum{};
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t n = std::min(kRun, count - done);
+            std::fill_n(sum.begin(), n, 0.0);
+            for (const Note& note : notes_) Add(note, position + done, n, sum.data());
+            for (std::size_t i = 0; i < n; ++i) out[done + i] = ToSample(static_cast<float>(sum[i]));
+            done += n;
+        }
+    }
+
+private:
+    void Add(const Note& note, std::size_t from, std::size_t n, double* sum) const {
+        const double rate = rate_;
+        const auto begin = static_cast<std::int64_t>(note.start * static_cast<float>(rate_));
+        const auto length = static_cast<std::int64_t>(note.length * static_cast<float>(rate_));
+        const std::int64_t first = std::max<std::int64_t>(begin, static_cast<std::int64_t>(from));
+        const std::int64_t last = std::min<std::int64_t>(begin + length, static_cast<std::int64_t>(from + n));
+        if (first >= last) return;
+        const double w = 2.0 * std::numbers::pi * note.freq / rate;
+        std::int64_t i = first - begin;  // the note's own sample index
+        // Tone's phase after its (i + 1)th step, its decay at t = i / rate.
+        double s = std::sin(w * static_cast<double>(i + 1)), c = std::cos(w * static_cast<double>(i + 1));
+        double decay = std::exp(-note.decay * static_cast<double>(i) / rate);
+        const double sw = std::sin(w), cw = std::cos(w), step = std::exp(-note.decay / rate);
+        const double len = note.length, bright = note.bright;
+        for (std::int64_t k = first; k < last; ++k, ++i) {
+            const double t = static_cast<double>(i) / rate;
+            const double attack = std::min(1.0, t / 0.004), release = std::min(1.0, (len - t) / 0.01);
+            const double v = s + bright * 0.5 * (2.0 * s * c) + bright * 0.25 * (s * (3.0 - 4.0 * s * s));
+            sum[k - static_cast<std::int64_t>(from)] += note.gain * attack * release * decay * v;
+            const double ns = s * cw + c * sw;
+            c = c * cw - s * sw;
+            s = ns;
+            decay *= step;
+        }
+    }
+
+    int rate_;
+    std::size_t length_;
+    std::vector<Note> notes_;
+};
 }  // namespace
 
 SoundSynth::Voice SoundSynth::VoiceFor(std::string_view clipName, AudioClip::Kind kind) {
@@ -125,15 +190,28 @@ SoundSynth::Voice SoundSynth::VoiceFor(std::string_view clipName, AudioClip::Kin
     return Voice::Blip;
 }
 
+std::unique_ptr<const SampleSource> SoundSynth::Stream(std::string_view clipName, AudioClip::Kind kind, int rate) {
+    if (VoiceFor(clipName, kind) != Voice::Music) return nullptr;
+    return std::make_unique<MusicLoop>(std::max(8000, rate));
+}
+
 std::vector<std::int16_t> SoundSynth::Render(std::string_view clipName, AudioClip::Kind kind, int rate, int channels) {
     rate = std::max(8000, rate);
     channels = std::max(1, channels);
     const std::uint32_t h = Hash(clipName);
     const Voice voice = VoiceFor(clipName, kind);
+    if (voice == Voice::Music) {
+        const MusicLoop music(rate);
+        std::vector<std::int16_t> mono(music.Length());
+        music.Render(0, mono.data(), mono.size());
+        if (channels == 1) return mono;
+        std::vector<std::int16_t> out(mono.size() * static_cast<std::size_t>(channels));
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = mono[i / static_cast<std::size_t>(channels)];
+        return out;
+    }
     const std::string n = Lower(clipName);
     float seconds = 0.2f;
     switch (voice) {
-        case Voice::Music: seconds = static_cast<float>(kMusicBars) * 4.0f * 60.0f / 96.0f; break;
         case Voice::Explode: seconds = 0.7f; break;
         case Voice::LevelUp: seconds = 0.9f; break;
         case Voice::GameOver: seconds = 1.4f; break;
@@ -203,7 +281,7 @@ std::vector<std::int16_t> SoundSynth::Render(std::string_view clipName, AudioCli
         }
         case Voice::Go: m.Tone(0.0f, 0.55f, Midi(84.0f), 0.25f, 4.0f, 0.5f); m.Tone(0.0f, 0.55f, Midi(88.0f), 0.18f, 4.0f, 0.3f); break;
         case Voice::Alert: m.Tone(0.0f, 0.07f, 990.0f, 0.25f, 6.0f, 0.8f); m.Tone(0.1f, 0.07f, 990.0f, 0.25f, 6.0f, 0.8f); break;
-        case Voice::Music: Music(m); break;
+        case Voice::Music: break;  // made above
         case Voice::Blip: {
             static constexpr float kScale[5] = {0, 2, 4, 7, 9};
             const float note = 72.0f + kScale[h % 5] + 12.0f * static_cast<float>((h / 5) % 2);
@@ -213,9 +291,7 @@ std::vector<std::int16_t> SoundSynth::Render(std::string_view clipName, AudioCli
     }
     std::vector<std::int16_t> out(m.s.size() * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < m.s.size(); ++i) {
-        // Soft clip rather than wrap when layers add up.
-        const float v = std::tanh(m.s[i] * 1.2f);
-        const auto sample = static_cast<std::int16_t>(std::lround(v * 32000.0f));
+        const std::int16_t sample = ToSample(m.s[i]);
         for (int c = 0; c < channels; ++c) out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = sample;
     }
     return out;

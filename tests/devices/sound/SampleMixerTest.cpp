@@ -77,3 +77,41 @@ TEST(SampleMixerTest, PauseHoldsTheVoiceWhereItWasAndHaltFreesIt) {
     EXPECT_FALSE(mixer.Playing(64));
     EXPECT_EQ(Mix(mixer, 1), (std::vector<std::int16_t>{0}));
 }
+
+namespace {
+// Sample k of a pass is k + 1, and every call is recorded: a made clip must be asked only for
+// runs inside its pass.
+class Ramp final : public SampleSource {
+public:
+    explicit Ramp(std::size_t length) : length_(length) {}
+    std::size_t Length() const override { return length_; }
+    void Render(std::size_t position, std::int16_t* out, std::size_t count) const override {
+        EXPECT_LE(position + count, length_);
+        EXPECT_GT(count, 0u);
+        for (std::size_t k = 0; k < count; ++k) out[k] = static_cast<std::int16_t>(position + k + 1);
+    }
+
+private:
+    std::size_t length_;
+};
+}  // namespace
+
+TEST(SampleMixerTest, AMadeClipPlaysLikeAKeptOne) {
+    const Ramp ramp(700);  // longer than the mixer's block, so runs split at both
+    SampleMixer mixer;
+    mixer.SetVolume(1, 0.5f);
+    mixer.Play(1, &ramp, true);
+    EXPECT_EQ(mixer.Clip(1), &ramp);
+    const std::vector<std::int16_t> out = Mix(mixer, 1600);
+    for (std::size_t i : {0u, 511u, 512u, 699u, 700u, 1399u, 1400u, 1599u})
+        EXPECT_EQ(out[i], static_cast<std::int16_t>((i % 700 + 1) / 2)) << "sample " << i;
+
+    mixer.Play(1, &ramp, false);
+    mixer.Pause(1);
+    EXPECT_EQ(Mix(mixer, 3), (std::vector<std::int16_t>{0, 0, 0}));
+    mixer.Resume(1);
+    EXPECT_EQ(Mix(mixer, 2), (std::vector<std::int16_t>{0, 1}));  // (1 / 2, 2 / 2) at half volume
+    Mix(mixer, 700);
+    EXPECT_FALSE(mixer.Playing(1)) << "once through, then it ends";
+    EXPECT_EQ(mixer.Clip(1), nullptr);
+}

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 TEST(SoundSynthTest, TheGamesClipsGetTheirOwnVoices) {
     using V = SoundSynth::Voice;
@@ -47,4 +49,25 @@ TEST(SoundSynthTest, MusicLoopsWithoutAClick) {
     ASSERT_GT(s.size(), 22050u * 8) << "a loop of several seconds";
     EXPECT_LT(std::abs(static_cast<int>(s.front())), 600);
     EXPECT_LT(std::abs(static_cast<int>(s.back())), 600);
+}
+
+TEST(SoundSynthTest, MusicMadeAsItPlaysIsTheRenderedLoopInAnySplit) {
+    EXPECT_EQ(SoundSynth::Stream("explosion", AudioClip::Kind::Effect, 44100), nullptr) << "effects are kept whole";
+    const auto whole = SoundSynth::Render("music", AudioClip::Kind::Music, 44100, 1);
+    const auto stream = SoundSynth::Stream("music", AudioClip::Kind::Music, 44100);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->Length(), whole.size());
+    // Runs of odd lengths, as the device asks for them, across note starts and the loop's end.
+    std::vector<std::int16_t> made(whole.size());
+    for (std::size_t at = 0, run = 1; at < made.size(); at += run, run = run * 7 % 1021 + 1) {
+        run = std::min(run, made.size() - at);
+        stream->Render(at, made.data() + at, run);
+    }
+    int worst = 0;
+    for (std::size_t i = 0; i < made.size(); ++i) worst = std::max(worst, std::abs(made[i] - whole[i]));
+    EXPECT_LE(worst, 1) << "a split may round one step differently, no more";
+    const auto stereo = SoundSynth::Render("music", AudioClip::Kind::Music, 44100, 2);
+    ASSERT_EQ(stereo.size(), 2 * whole.size());
+    EXPECT_EQ(stereo[2 * 12345], whole[12345]);
+    EXPECT_EQ(stereo[2 * 12345 + 1], whole[12345]);
 }
