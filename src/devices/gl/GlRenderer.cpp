@@ -213,8 +213,8 @@ void main() {
 
 // One program per kind of UI quad, so a pixel runs only its own kind: a software rasteriser
 // pays for every branch it cannot rule out. MODE: 0 shape (rounded rectangle, circle, panel),
-// 1 texture (text, its outline baked in), 4 touch marker, 5 soft round shadow. The shapes
-// share one program, as every program the driver builds keeps 0.3-0.6 MB for the whole run:
+// 1 texture (text, its outline baked in), 5 soft round shadow. The shapes (and the touch
+// marker, a dot and a ring drawn as two circles) share one program, as every program the driver builds keeps 0.3-0.6 MB for the whole run:
 // a circle is a rounded rectangle whose radius is past half its short side, a panel's shade
 // is a uniform (1, 0 for none), and the edge lines a width (below -1e5: none).
 const char* const kUiFragment = R"(
@@ -234,14 +234,6 @@ void main() {
 #elif MODE == 5
     float r = length(vUv - 0.5) * 2.0;
     fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
-#elif MODE == 4
-    // A fingertip: a filled dot inside a ring, so it reads as "touch here".
-    vec2 p = (vUv - 0.5) * uSizePx;
-    float radius = min(uSizePx.x, uSizePx.y) * 0.5;
-    float d = length(p);
-    float dot = clamp(radius * 0.42 - d + 0.5, 0.0, 1.0);
-    float ring = clamp(radius * 0.1 - abs(d - radius * 0.8) + 0.5, 0.0, 1.0);
-    fragColor = vec4(uColor.rgb, uColor.a * max(dot, ring * 0.8));
 #else
     vec2 p = (vUv - 0.5) * uSizePx;
     float r = min(uRadiusPx, min(uSizePx.x, uSizePx.y) * 0.5);
@@ -1121,7 +1113,7 @@ void GlRenderer::DrawUi() {
 
 void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius,
                           int mode, GLuint texture, const UiEdge& edge) {
-    if (size.x <= 0.0f || size.y <= 0.0f || color.a <= 0.0f) return;
+    if (size.x <= 0.0f || size.y <= 0.0f || (color.a <= 0.0f && edge.width <= 0.0f)) return;
     const glm::mat4 canvas = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.0f));
     if (rotationDegrees != 0.0f) model = glm::rotate(model, glm::radians(rotationDegrees), glm::vec3(0, 0, 1));
@@ -1136,6 +1128,17 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     if (UiProgramOf(mode) == 0) SetShape(u, mode, radius * ppu, edgePx, edge);
     if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
     glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+}
+
+void GlRenderer::DrawTouchMarker(const UiQuad& quad, glm::vec4 color) {
+    // A fingertip, so it reads as "touch here": a dot of 0.42 R inside a ring from 0.7 R to
+    // 0.9 R, drawn as a circle and as a clear circle whose two edge lines are the ring.
+    const float r = 0.5f * std::min(quad.size.x, quad.size.y);
+    DrawRect(quad.center, glm::vec2(0.84f * r), quad.rotation, color, 0.0f, 2);
+    UiEdge ring;
+    ring.width = 0.1f * r;
+    ring.outer = ring.inner = {color.r, color.g, color.b, 0.8f * color.a};
+    DrawRect(quad.center, glm::vec2(1.8f * r), quad.rotation, {color.r, color.g, color.b, 0.0f}, 0.0f, 2, 0, ring);
 }
 
 void GlRenderer::SetShape(const UiUniforms& u, int mode, float radiusPx, float edgePx, const UiEdge& edge) {
@@ -1201,8 +1204,12 @@ void GlRenderer::DrawImage(const Component& component, bool hidden, bool aroundH
     }
     const Vector3 s = object.transform().lossyScale();
     const float scale = std::min(std::fabs(s.x), std::fabs(s.y));
+    if (mode == 4) {
+        DrawTouchMarker(quad, color);
+        return;
+    }
     UiEdge edge;
-    if (image.edgeWidth > 0.0f && mode != 4) {
+    if (image.edgeWidth > 0.0f) {
         edge.width = image.edgeWidth * scale;
         edge.outer = Vec(image.edgeOuter);
         edge.inner = Vec(image.edgeInner);

@@ -232,12 +232,14 @@ private:
     };
     // Modes: 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker, 5 soft shadow.
     static constexpr int kUiModes = 6;
-    // The shapes (rounded rectangle, circle, panel) share the rounded rectangle's program.
-    static constexpr int UiProgramOf(int mode) { return mode == 2 || mode == 3 ? 0 : mode; }
+    // The shapes (rounded rectangle, circle, panel, touch marker) share the rounded
+    // rectangle's program.
+    static constexpr int UiProgramOf(int mode) { return mode == 2 || mode == 3 || mode == 4 ? 0 : mode; }
     std::array<UiProgram, kUiModes> uiPrograms_{};
     int uiCurrent_ = -1;  // index of the UI program in use during the UI pass, -1 unknown
     const UiUniforms& UseUi(int mode);
     // A shape's uniforms: its corner radius (circles: half the short side), its shade (panels)
     // and its edge lines (edgePx 0: none).
     static void SetShape(const UiUniforms& u, int mode, float radiusPx, float edgePx, const UiEdge& edge);
+    void DrawTouchMarker(const UiQuad& quad, glm::vec4 color);
 };
