@@ -500,17 +500,25 @@ void GlRenderer::WarmUp(Engine& engine) {
         glDeleteTextures(1, &t.second);
         return true;
     });
-    std::uint32_t looks = 1u << kParticleLook;
+    // Blended variants only for the looks the scene has see-through objects of: each variant
+    // the driver builds is kept for the whole run (a look that turns see-through later builds
+    // its variant then).
+    std::uint32_t looks = 1u << kParticleLook, blended = 0;
     const auto& renderers = engine.Registered<MeshRenderer>();
     for (std::size_t i = 0; i < renderers.size(); ++i)
         if (auto* mr = static_cast<MeshRenderer*>(renderers[i].typed); !mr->IsDestroyed()) {
-            looks |= 1u << LookOf(*mr, mr->DrawMaterial());
+            const Material* material = mr->DrawMaterial();
+            const std::uint32_t look = 1u << LookOf(*mr, material);
+            looks |= look;
+            if (material && material->color.a < 0.999f) blended |= look;
             // Paint and upload the scene's pictures now rather than on the frame that shows them.
             if (const Material* m = mr->DrawMaterial(); m && m->texture) TextureFor(m->texture);
         }
     looks &= ~warmLooks_;
-    if (!looks) return;
+    blended &= ~warmBlendedLooks_;
+    if (!looks && !blended) return;
     warmLooks_ |= looks;
+    warmBlendedLooks_ |= blended;
     const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
     glBindVertexArray(cube.vao);
     glEnable(GL_DEPTH_TEST);
@@ -533,7 +541,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         culling_ = -1;
         SetCulling(opaque, false);
         for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program) {
-            if (!(looks & (1u << (program & (kPointsBit - 1))))) continue;
+            if (!((opaque ? looks : blended) & (1u << (program & (kPointsBit - 1))))) continue;
             UseLit(program);
             for (GLuint texture : warmTextures_) {
                 glActiveTexture(GL_TEXTURE1);

@@ -189,7 +189,8 @@ private:
     std::string warmScene_;
     bool warm_ = false;
     bool warmUi_ = false;
-    std::uint32_t warmLooks_ = 0;  // looks already drawn in every state
+    std::uint32_t warmLooks_ = 0;         // looks already drawn opaque
+    std::uint32_t warmBlendedLooks_ = 0;  // and blended
     int culling_ = -1;  // 0 off, 1 counter-clockwise front, 2 clockwise front; -1 unknown
 
     // Uniform locations, looked up once per program.
