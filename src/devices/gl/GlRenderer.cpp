@@ -398,17 +398,19 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
         glUniform1i(U("uTex"), 0);
     }
     glUseProgram(0);
-    // Bound where a look samples a texture it has none of (shader warm-up).
+    // The scrims' white, sampled whole (a texture sampled as text is would fade at the edges).
     const std::uint8_t white[4] = {255, 255, 255, 255};
     blankTexture_ = Upload(1, 1, white);
-    const std::uint8_t clear[4] = {255, 255, 255, 0};
-    clearTexture_ = Upload(1, 1, clear);
     // The driver builds a shader variant per kind of texture it samples (a power-of-two size
-    // or not included), so the warm-up draws with one of each: painted pictures, and
-    // textures sampled the way text is (no mipmaps, transparent border).
+    // or not, one level or more), so the warm-up draws with one of each kind the game has:
+    // painted pictures (the face: 192 x 192, mipmapped) and textures sampled the way text
+    // is (no mipmaps, transparent border, any size). The clear face is a picture of the
+    // face's kind, so skin with and without a face shares the face's variant.
     const std::vector<std::uint8_t> white9(9 * 4, 255);
-    warmTextures_[0] = blankTexture_;
-    warmTextures_[1] = Upload(3, 3, white9.data());
+    std::vector<std::uint8_t> clear9(9 * 4, 255);
+    for (std::size_t i = 3; i < clear9.size(); i += 4) clear9[i] = 0;
+    clearTexture_ = Upload(3, 3, clear9.data());
+    warmTexture_ = Upload(3, 3, white9.data());
     for (int i = 0; i < 2; ++i) {
         GLuint& t = warmTextTextures_[static_cast<std::size_t>(i)];
         glGenTextures(1, &t);
@@ -436,7 +438,7 @@ GlRenderer::~GlRenderer() {
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
     glDeleteTextures(1, &blankTexture_);
     glDeleteTextures(1, &clearTexture_);
-    glDeleteTextures(1, &warmTextures_[1]);
+    glDeleteTextures(1, &warmTexture_);
     glDeleteTextures(2, warmTextTextures_.data());
     for (const auto& t : textures_) glDeleteTextures(1, &t.second);
     for (const LitProgram& p : litPrograms_)
@@ -543,13 +545,10 @@ void GlRenderer::WarmUp(Engine& engine) {
         for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program) {
             if (!((opaque ? looks : blended) & (1u << (program & (kPointsBit - 1))))) continue;
             UseLit(program);
-            for (GLuint texture : warmTextures_) {
-                glActiveTexture(GL_TEXTURE1);
-                glBindTexture(GL_TEXTURE_2D, texture);
-                glActiveTexture(GL_TEXTURE0);
-                DrawInstances(cube, 0, 1);
-                if (!(program & 1)) break;  // untextured: one draw is enough
-            }
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, warmTexture_);
+            glActiveTexture(GL_TEXTURE0);
+            DrawInstances(cube, 0, 1);
         }
         if (!opaque) {
             // The ground shadows: the soft-disc program, depth-tested, blended.
@@ -574,12 +573,17 @@ void GlRenderer::WarmUp(Engine& engine) {
             if (!ui.id) continue;
             glUseProgram(ui.id);
             glUniformMatrix4fv(ui.u.mvp, 1, GL_FALSE, glm::value_ptr(tiny));
-            for (GLuint texture : warmTextTextures_) {
+            for (GLuint texture : {warmTextTextures_[0], warmTextTextures_[1], blankTexture_}) {
                 glBindTexture(GL_TEXTURE_2D, texture);
                 glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
             }
         }
         glBindTexture(GL_TEXTURE_2D, 0);
+        // And the depth-only draw that closes a panel's hole off, or the first panel's frame
+        // builds it.
+        DrawDepthOnly(glm::vec2(0.0f), glm::vec2(1e-4f));
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
         uiCurrent_ = -1;
     }
     glDisable(GL_BLEND);
@@ -1055,7 +1059,10 @@ void GlRenderer::HideUnderHole() {
     if (!hole_.open) return;
     // Nearest depth over the hole, no colour: the scene's pixels there are rejected before
     // they are shaded.
-    const glm::vec2 center = (hole_.lo + hole_.hi) * 0.5f, size = hole_.hi - hole_.lo;
+    DrawDepthOnly((hole_.lo + hole_.hi) * 0.5f, hole_.hi - hole_.lo);
+}
+
+void GlRenderer::DrawDepthOnly(glm::vec2 center, glm::vec2 size) {
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.999f));
     model = glm::scale(model, glm::vec3(size, 1.0f));
     const glm::mat4 mvp = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight) * model;

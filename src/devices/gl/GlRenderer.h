@@ -111,6 +111,8 @@ private:
     // Null when the text draws nothing.
     const TextCache::Entry* TextQuad(const Component& text, UiQuad& quad);
     void HideUnderHole();  // the scene's pixels under the hole fail the depth test
+    // Nearest depth over a canvas rectangle, no colour.
+    void DrawDepthOnly(glm::vec2 center, glm::vec2 size);
     void DrawScrim(glm::vec4 color, bool aroundHole);
     void DrawScene(Engine& engine);
     // Per-object data of the lit draws, sent as instance attributes.
@@ -161,11 +163,12 @@ private:
     static GLuint Upload(int width, int height, const std::uint8_t* rgba);
     // The scene's painted pictures, uploaded once each (a scene has one or two).
     GLuint TextureFor(const std::shared_ptr<const TextureImage>& image);
-    GLuint blankTexture_ = 0;
-    GLuint clearTexture_ = 0;  // white and clear: a face for the looks with one and materials without
+    GLuint blankTexture_ = 0;  // 1 x 1 white: the scrims
+    GLuint clearTexture_ = 0;  // 3 x 3 clear: a face for the looks with one and materials without
     std::string overlayLine_;
     std::uint64_t overlayVersion_ = 0;
-    std::array<GLuint, 2> warmTextures_{}, warmTextTextures_{};  // 1 x 1 and 3 x 3 (see WarmUp)
+    GLuint warmTexture_ = 0;                     // a 3 x 3 picture (see the constructor)
+    std::array<GLuint, 2> warmTextTextures_{};  // 1 x 1 and 3 x 3, sampled as text is
     std::vector<std::pair<std::shared_ptr<const TextureImage>, GLuint>> textures_;
     std::unique_ptr<GlMeshes> meshes_;
     std::unique_ptr<TextCache> text_;
