@@ -1,6 +1,6 @@
 // The yardstick for the game's start: the least an SDL + GL program with shaders and text does
 // before its first picture, in the game's window (720 x 1280, same driver): open the window and
-// its context, build one lit shader pair, render one line of text with SDL_ttf and upload it,
+// its context, build one shader pair, render one line of text with SDL_ttf and upload it,
 // then clear, draw the text, finish and swap. Prints one JSON line:
 //   {"first_frame_ms":x,"peak_rss_mb":y}
 // first_frame_ms counts from the program's start (before main), as `shunt --stats` does.
