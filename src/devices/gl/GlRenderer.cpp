@@ -543,9 +543,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         culling_ = -1;
         SetCulling(opaque, false);
         for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program) {
-            const int look = program & (kPointsBit - 1);
-            if (!((opaque ? looks : blended) & (1u << look))) continue;
-            if (!(program & kPointsBit) && AlwaysPointLit(look)) continue;
+            if (!((opaque ? looks : blended) & (1u << (program & (kPointsBit - 1))))) continue;
             UseLit(program);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, warmTexture_);
@@ -855,7 +853,7 @@ void GlRenderer::QueueMesh(const MeshItem& item) {
         }
     }
     Batch key{};
-    key.program = look | (lights || AlwaysPointLit(look) ? kPointsBit : 0);
+    key.program = look | (lights ? kPointsBit : 0);
     key.lights = lights;
     key.mesh = &mesh;
     // A look with a face and a material without one: the clear texture leaves the colour as it is.

@@ -215,11 +215,6 @@ private:
     static constexpr int kParticleLook = 2;  // plastic, flat, no texture
     // Added to a look for the program that also adds the point lights.
     static constexpr int kPointsBit = 16;
-    // Gems and skin cover few pixels (the pickups, the piece): they always take the program
-    // with the point lights, looping over none when none reaches them, which saves a program
-    // each (the driver keeps about 1 MB per program for the whole run) for a loop test per
-    // pixel.
-    static constexpr bool AlwaysPointLit(int look) { return look / 4 == 2 || look / 4 == 3; }
     const LitUniforms& UseLit(int program);
     void UseLights(LitProgram& program, std::uint32_t lights);
 
