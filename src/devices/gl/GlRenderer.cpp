@@ -214,9 +214,10 @@ void main() {
 // One program per kind of UI quad, so a pixel runs only its own kind: a software rasteriser
 // pays for every branch it cannot rule out. MODE: 0 shape (rounded rectangle, circle, panel),
 // 1 texture (text, its outline baked in), 5 soft round shadow. The shapes (and the touch
-// marker, a dot and a ring drawn as two circles) share one program, as every program the driver builds keeps 0.3-0.6 MB for the whole run:
-// a circle is a rounded rectangle whose radius is past half its short side, a panel's shade
-// is a uniform (1, 0 for none), and the edge lines a width (below -1e5: none).
+// marker, a dot and a ring drawn as two circles) share one program, as every program the
+// driver builds keeps 0.3-0.6 MB for the whole run: a circle is a rounded rectangle whose
+// radius is past half its short side, a panel's shade is a uniform (1, 0 for none), and the
+// edge lines a width (below -1e5: none).
 const char* const kUiFragment = R"(
 in vec2 vUv;
 uniform vec4 uColor;
@@ -514,7 +515,7 @@ void GlRenderer::WarmUp(Engine& engine) {
             looks |= look;
             if (material && material->color.a < 0.999f) blended |= look;
             // Paint and upload the scene's pictures now rather than on the frame that shows them.
-            if (const Material* m = mr->DrawMaterial(); m && m->texture) TextureFor(m->texture);
+            if (material && material->texture) TextureFor(material->texture);
         }
     looks &= ~warmLooks_;
     blended &= ~warmBlendedLooks_;
@@ -1217,12 +1218,12 @@ void GlRenderer::DrawImage(const Component& component, bool hidden, bool aroundH
             return;
         }
     }
-    const Vector3 s = object.transform().lossyScale();
-    const float scale = std::min(std::fabs(s.x), std::fabs(s.y));
     if (mode == 4) {
         DrawTouchMarker(quad, color);
         return;
     }
+    const Vector3 s = object.transform().lossyScale();
+    const float scale = std::min(std::fabs(s.x), std::fabs(s.y));
     UiEdge edge;
     if (image.edgeWidth > 0.0f) {
         edge.width = image.edgeWidth * scale;

@@ -1,8 +1,9 @@
 #pragma once
 // Mixes mono 16-bit clips into one output stream: a fixed set of voices, each playing a clip
 // straight from its samples (no copy) or from a SampleSource that makes them as they play,
-// once or looping, at its own volume, under a master volume. It does no locking: the audio device's callback and the game's thread must take
-// turns (SdlAudio holds the device's lock around every call).
+// once or looping, at its own volume, under a master volume. It does no locking: the audio
+// device's callback and the game's thread must take turns (SdlAudio holds the device's lock
+// around every call).
 #include <array>
 #include <cstddef>
 #include <cstdint>
