@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -112,6 +113,15 @@ std::vector<Note> MusicNotes() {
 // Soft clip rather than wrap when layers add up.
 std::int16_t ToSample(float v) { return static_cast<std::int16_t>(std::lround(std::tanh(v * 1.2f) * 32000.0f)); }
 
+// The same signal on each of `channels`, interleaved.
+std::vector<std::int16_t> Spread(std::vector<std::int16_t> mono, int channels) {
+    if (channels == 1) return mono;
+    const auto n = static_cast<std::size_t>(channels);
+    std::vector<std::int16_t> out(mono.size() * n);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = mono[i / n];
+    return out;
+}
+
 // The music, made as it plays rather than kept (10 s at 44.1 kHz would be 0.9 MB). Each note
 // is Mono::Tone's, summed per run: its phase and decay are taken exactly at the run's first
 // sample and stepped from there, so any split of the loop into runs gives the same sound.
@@ -204,10 +214,7 @@ std::vector<std::int16_t> SoundSynth::Render(std::string_view clipName, AudioCli
         const MusicLoop music(rate);
         std::vector<std::int16_t> mono(music.Length());
         music.Render(0, mono.data(), mono.size());
-        if (channels == 1) return mono;
-        std::vector<std::int16_t> out(mono.size() * static_cast<std::size_t>(channels));
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = mono[i / static_cast<std::size_t>(channels)];
-        return out;
+        return Spread(std::move(mono), channels);
     }
     const std::string n = Lower(clipName);
     float seconds = 0.2f;
@@ -289,10 +296,7 @@ std::vector<std::int16_t> SoundSynth::Render(std::string_view clipName, AudioCli
             break;
         }
     }
-    std::vector<std::int16_t> out(m.s.size() * static_cast<std::size_t>(channels));
-    for (std::size_t i = 0; i < m.s.size(); ++i) {
-        const std::int16_t sample = ToSample(m.s[i]);
-        for (int c = 0; c < channels; ++c) out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = sample;
-    }
-    return out;
+    std::vector<std::int16_t> mono(m.s.size());
+    std::transform(m.s.begin(), m.s.end(), mono.begin(), ToSample);
+    return Spread(std::move(mono), channels);
 }
