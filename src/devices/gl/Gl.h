@@ -18,4 +18,12 @@ inline constexpr const char* kGlslPrelude = "#version 330 core\n";
 // Transparent past the edges (the default border colour is transparent black).
 inline constexpr GLint kClampTransparent = GL_CLAMP_TO_BORDER;
 #endif
+
+inline void ClearDepth(float depth) {
+#ifdef __EMSCRIPTEN__
+    glClearDepthf(depth);
+#else
+    glClearDepth(static_cast<double>(depth));  // core since 1.0; the float form only since 4.1
+#endif
+}
 }  // namespace gl

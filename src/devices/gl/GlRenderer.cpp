@@ -119,6 +119,7 @@ uniform vec3 uPointColor[8];
 uniform vec3 uViewDir;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
+uniform vec4 uVeil;  // an open panel's dimming: rgb * (1 - a) + veil.rgb (zero: none)
 out vec4 fragColor;
 
 float hash(vec3 p) {
@@ -197,7 +198,7 @@ void main() {
         color *= 1.0 - uBevel * (SURFACE == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, mid);
     }
 #endif
-    fragColor = vec4(color + vEmission, vColor.a);
+    fragColor = vec4((color + vEmission) * (1.0 - uVeil.a) + uVeil.rgb, vColor.a);
 }
 )";
 
@@ -228,6 +229,7 @@ uniform vec2 uShade;    // shapes: the colour times x + y * height
 uniform float uEdgePx;  // shapes: width of each of the two edge lines
 uniform vec4 uEdgeOuter;
 uniform vec4 uEdgeInner;
+uniform vec4 uVeil;     // as in the lit program
 out vec4 fragColor;
 void main() {
 #if MODE == 1
@@ -249,6 +251,7 @@ void main() {
     face = mix(face, uEdgeOuter, outer);
     fragColor = vec4(face.rgb, face.a * alpha);
 #endif
+    fragColor.rgb = fragColor.rgb * (1.0 - uVeil.a) + uVeil.rgb;
 }
 )";
 
@@ -394,12 +397,12 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
         ui.id = Link(kUiVertex, kUiFragment, preamble);
         auto U = [&ui](const char* name) { return glGetUniformLocation(ui.id, name); };
         ui.u = {U("uMvp"),   U("uColor"),     U("uSizePx"),    U("uRadiusPx"),
-                U("uShade"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner")};
+                U("uShade"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner"), U("uVeil")};
         glUseProgram(ui.id);
         glUniform1i(U("uTex"), 0);
     }
     glUseProgram(0);
-    // The scrims' white, sampled whole (a texture sampled as text is would fade at the edges).
+    // Plain white, sampled whole (a texture sampled as text is would fade at the edges).
     const std::uint8_t white[4] = {255, 255, 255, 255};
     blankTexture_ = Upload(1, 1, white);
     // The driver builds a shader variant per kind of texture it samples (a power-of-two size
@@ -580,11 +583,6 @@ void GlRenderer::WarmUp(Engine& engine) {
             }
         }
         glBindTexture(GL_TEXTURE_2D, 0);
-        // And the depth-only draw that closes a panel's hole off, or the first panel's frame
-        // builds it.
-        DrawDepthOnly(glm::vec2(0.0f), glm::vec2(1e-4f));
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
         uiCurrent_ = -1;
     }
     glDisable(GL_BLEND);
@@ -601,10 +599,12 @@ void GlRenderer::Draw(Engine& engine) {
         glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
         WarmUp(engine);
     }
+    CollectUi(engine);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW_, drawableH_);
     Camera* cam = Camera::main(engine);
-    const Color bg = cam ? cam->backgroundColor : Color{0.11f, 0.12f, 0.16f, 1.0f};
+    const Color sky = cam ? cam->backgroundColor : Color{0.11f, 0.12f, 0.16f, 1.0f};
+    const glm::vec3 bg = sceneVeil_.Apply({sky.r, sky.g, sky.b});
     // Letterbox bars only when the canvas leaves some: a second full clear costs a visible
     // slice of a software-rendered frame.
     const bool bars = viewport_.x() != 0 || viewport_.y() != 0 || viewport_.width() != drawableW_ ||
@@ -626,7 +626,6 @@ void GlRenderer::Draw(Engine& engine) {
     // Hand the clear to the driver now: a software rasteriser's threads then wake and clear
     // while the scene is still being sent, instead of after it.
     glFlush();
-    CollectUi(engine);
     if (Camera::main(engine)) {
         HideUnderHole();
         DrawScene(engine);
@@ -757,7 +756,7 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
         p.u = {L("uViewProj"),   L("uLightDir"),    L("uLightColor"),    L("uPointCount"), L("uPointPos"),
                L("uPointColor"), L("uViewDir"),     L("uAmbientSky"),    L("uAmbientGround"), L("uFace"),
-               L("uBevel")};
+               L("uBevel"),      L("uVeil")};
         glUseProgram(p.id);
         glUniform1i(p.u.face, 1);  // unit 1: the UI pass owns unit 0
         glUniform3f(p.u.ambientSky, 0.52f, 0.54f, 0.62f);
@@ -775,6 +774,7 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
         glUniform3fv(p.u.lightDir, 1, glm::value_ptr(lightDir_));
         glUniform3fv(p.u.lightColor, 1, glm::value_ptr(lightColor_));
         glUniform3fv(p.u.viewDir, 1, glm::value_ptr(viewDir_));
+        glUniform4fv(p.u.veil, 1, glm::value_ptr(sceneVeil_.Uniform()));
     }
     return p.u;
 }
@@ -933,6 +933,7 @@ void GlRenderer::DrawShadows() {
     SetCulling(false, false);
     const UiUniforms& u = UseUi(5);
     current_ = nullptr;
+    glUniform4fv(u.veil, 1, glm::value_ptr(sceneVeil_.Uniform()));
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -1046,6 +1047,16 @@ void GlRenderer::CollectUi(Engine& engine) {
         hole_ = {true, q.center - half, q.center + half, i};
         break;
     }
+
+    // Each scrim dims everything drawn before its panel: the scene, and the UI below it.
+    Veil above;
+    for (std::size_t i = ui_.size(); i-- > 0;) {
+        ui_[i].veil = above;
+        if (!ui_[i].image) continue;
+        const glm::vec4 scrim = Vec(static_cast<const Image&>(*ui_[i].component).scrim);
+        if (scrim.a > 0.0f) above = Veil::Scrim(glm::min(scrim, glm::vec4(1.0f))).Then(above);
+    }
+    sceneVeil_ = above;
 }
 
 bool GlRenderer::Hole::Covers(const UiQuad& q) const {
@@ -1058,40 +1069,33 @@ bool GlRenderer::Hole::Covers(const UiQuad& q) const {
 
 void GlRenderer::HideUnderHole() {
     if (!hole_.open) return;
-    // Nearest depth over the hole, no colour: the scene's pixels there are rejected before
-    // they are shaded.
-    DrawDepthOnly((hole_.lo + hole_.hi) * 0.5f, hole_.hi - hole_.lo);
+    // Nearest depth over the hole: the scene's pixels there are rejected before they are
+    // shaded. A scissored clear, as a quad would run a fragment program on every pixel of it.
+    if (!ScissorTo(hole_.lo, hole_.hi)) return;
+    gl::ClearDepth(0.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    gl::ClearDepth(1.0f);
+    glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
 }
 
-void GlRenderer::DrawDepthOnly(glm::vec2 center, glm::vec2 size) {
-    glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.999f));
-    model = glm::scale(model, glm::vec3(size, 1.0f));
-    const glm::mat4 mvp = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight) * model;
-    const UiUniforms& u = UseUi(0);
-    glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniform4f(u.color, 1.0f, 1.0f, 1.0f, 1.0f);
-    glUniform2f(u.sizePx, size.x * viewport_.PixelsPerUnit(), size.y * viewport_.PixelsPerUnit());
-    SetShape(u, 0, 0.0f, 0.0f, UiEdge{});
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    SetCulling(false, false);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glBindVertexArray(meshes_->UiQuad().vao);
-    glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthFunc(GL_LESS);
-    uiCurrent_ = -1;
+bool GlRenderer::ScissorTo(glm::vec2 lo, glm::vec2 hi) {
+    // The pixels whose centres lie inside, as the rasteriser would cover them, on the canvas.
+    const Vector2 a = viewport_.ToPixels(Vector2(lo.x, lo.y)), b = viewport_.ToPixels(Vector2(hi.x, hi.y));
+    const auto edge = [](float v, int from, int to) {
+        return std::clamp(static_cast<int>(std::ceil(v - 0.5f)), from, to);
+    };
+    const int x0 = edge(a.x, viewport_.x(), viewport_.x() + viewport_.width());
+    const int x1 = edge(b.x, viewport_.x(), viewport_.x() + viewport_.width());
+    const int y0 = edge(a.y, viewport_.y(), viewport_.y() + viewport_.height());
+    const int y1 = edge(b.y, viewport_.y(), viewport_.y() + viewport_.height());
+    if (x1 <= x0 || y1 <= y0) return false;
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    return true;
 }
 
-void GlRenderer::DrawScrim(glm::vec4 color, bool aroundHole) {
-    const glm::vec2 canvas(UIRect::kWidth, UIRect::kHeight);
-    if (!hole_.open || !aroundHole) {
-        DrawRect(canvas * 0.5f, canvas, 0.0f, color, 0.0f, 1, blankTexture_);
-        return;
-    }
+void GlRenderer::DrawAroundHole(glm::vec4 color) {
     // The canvas less the hole, in four bands; a plain texture keeps their shared edges seamless.
+    const glm::vec2 canvas(UIRect::kWidth, UIRect::kHeight);
     const glm::vec2 lo = glm::clamp(hole_.lo, glm::vec2(0.0f), canvas), hi = glm::clamp(hole_.hi, glm::vec2(0.0f), canvas);
     const auto band = [&](glm::vec2 a, glm::vec2 b) {
         if (b.x > a.x && b.y > a.y) DrawRect((a + b) * 0.5f, b - a, 0.0f, color, 0.0f, 1, blankTexture_);
@@ -1111,12 +1115,14 @@ void GlRenderer::DrawUi() {
     for (std::size_t i = 0; i < ui_.size(); ++i) {
         const UiItem& item = ui_[i];
         // Up to the open panel, only what shows around it.
-        const bool under = hole_.open && i <= hole_.owner;
+        const bool under = hole_.open && i < hole_.owner;
+        veil_ = item.veil;
         if (item.image)
-            DrawImage(*item.component, under && i < hole_.owner, under);
+            DrawImage(*item.component, under);
         else
             DrawText(*item.component, under);
     }
+    veil_ = {};
     if (!overlayLine_.empty()) {
         constexpr float kStrip = 56.0f;
         DrawRect({UIRect::kWidth / 2, UIRect::kHeight - kStrip / 2}, {UIRect::kWidth, kStrip}, 0.0f,
@@ -1140,6 +1146,7 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     const UiUniforms& u = UseUi(mode);
     glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniform4fv(u.color, 1, glm::value_ptr(color));
+    glUniform4fv(u.veil, 1, glm::value_ptr(veil_.Uniform()));
     glUniform2f(u.sizePx, size.x * ppu, size.y * ppu);
     if (UiProgramOf(mode) == 0) SetShape(u, mode, radius * ppu, edgePx, edge);
     if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
@@ -1199,24 +1206,28 @@ int GlRenderer::ImageMode(const Image& image) {
     return 0;
 }
 
-void GlRenderer::DrawImage(const Component& component, bool hidden, bool aroundHole) {
+void GlRenderer::DrawImage(const Component& component, bool hidden) {
     const auto& image = static_cast<const Image&>(component);
     const GameObject& object = image.gameObject();
     const UiQuad quad = ImageQuad(image);
     const glm::vec4 color = ImageColor(image);
     const int mode = ImageMode(image);
-    if (image.scrim.a > 0.0f) DrawScrim(Vec(image.scrim), aroundHole);
-    if (hidden) {
-        if (hole_.Covers(quad)) return;
-        // A plain backdrop over the whole canvas: only its part around the hole.
-        const bool backdrop = mode == 0 && image.cornerRadius <= 0.0f && image.edgeWidth <= 0.0f && quad.rotation == 0.0f &&
-                              std::fabs(quad.center.x - UIRect::kWidth * 0.5f) < 0.5f &&
-                              std::fabs(quad.center.y - UIRect::kHeight * 0.5f) < 0.5f &&
-                              quad.size.x >= UIRect::kWidth && quad.size.y >= UIRect::kHeight;
-        if (backdrop) {
-            DrawScrim(color, true);
-            return;
-        }
+    if (hidden && hole_.Covers(quad)) return;
+    // A plain backdrop over the whole canvas (a full-screen ad's card, a menu's ground).
+    const bool backdrop = mode == 0 && image.cornerRadius <= 0.0f && image.edgeWidth <= 0.0f && quad.rotation == 0.0f &&
+                          quad.center.x - 0.5f * quad.size.x <= 0.0f && quad.center.y - 0.5f * quad.size.y <= 0.0f &&
+                          quad.center.x + 0.5f * quad.size.x >= UIRect::kWidth &&
+                          quad.center.y + 0.5f * quad.size.y >= UIRect::kHeight;
+    if (backdrop && color.a >= 1.0f) {
+        // Opaque: the same pixels as a cleared canvas, for none of a quad's shading.
+        const glm::vec3 c = veil_.Apply(glm::vec3(color));
+        glClearColor(c.r, c.g, c.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    if (backdrop && hidden) {
+        DrawAroundHole(color);  // see-through: only its part around the hole
+        return;
     }
     if (mode == 4) {
         DrawTouchMarker(quad, color);

@@ -86,11 +86,25 @@ private:
         bool flat;  // much thinner one way than another: drawn after what stands on it
         float extent;  // the largest scale: smaller flat things go first
     };
+    // The open panels' dimming of what lies under them, applied by every program as it shades
+    // instead of as a blended quad over the canvas: colour * keep + add, which is what the
+    // scrims blended over it would have left (for any blending of colour over colour under
+    // them), for none of a full-canvas quad's cost.
+    struct Veil {
+        glm::vec3 add{0.0f};
+        float keep = 1.0f;
+        static Veil Scrim(glm::vec4 color) { return {glm::vec3(color) * color.a, 1.0f - color.a}; }
+        // This one, then `after` over it.
+        Veil Then(const Veil& after) const { return {add * after.keep + after.add, keep * after.keep}; }
+        glm::vec3 Apply(glm::vec3 c) const { return c * keep + add; }
+        glm::vec4 Uniform() const { return {add, 1.0f - keep}; }
+    };
     struct UiItem {
         int order;
         std::uint64_t sequence;  // creation order, among images and texts alike
         const Component* component;
         bool image;  // else a text
+        Veil veil{};  // the scrims of the panels above it
     };
 
     // Where a UI element lands on the canvas (canvas units, before rotation).
@@ -111,9 +125,9 @@ private:
     // Null when the text draws nothing.
     const TextCache::Entry* TextQuad(const Component& text, UiQuad& quad);
     void HideUnderHole();  // the scene's pixels under the hole fail the depth test
-    // Nearest depth over a canvas rectangle, no colour.
-    void DrawDepthOnly(glm::vec2 center, glm::vec2 size);
-    void DrawScrim(glm::vec4 color, bool aroundHole);
+    // Scissors to the canvas rectangle's pixels; false when it has none.
+    bool ScissorTo(glm::vec2 lo, glm::vec2 hi);
+    void DrawAroundHole(glm::vec4 color);  // the canvas less the hole
     void DrawScene(Engine& engine);
     // Per-object data of the lit draws, sent as instance attributes.
     struct Instance {
@@ -141,9 +155,8 @@ private:
     void DrawParticles(Engine& engine);
     void DrawShadows();
     void DrawUi();
-    // `hidden`: drawn before the open panel, so skipped where the panel hides it;
-    // `aroundHole`: a scrim dims only around the panel.
-    void DrawImage(const Component& image, bool hidden = false, bool aroundHole = false);
+    // `hidden`: drawn before the open panel, so skipped where the panel hides it.
+    void DrawImage(const Component& image, bool hidden = false);
     static glm::vec4 ImageColor(const Image& image);  // with its button's state
     static int ImageMode(const Image& image);
     void DrawText(const Component& text, bool hidden = false);  // `hidden`: as for DrawImage
@@ -163,7 +176,7 @@ private:
     static GLuint Upload(int width, int height, const std::uint8_t* rgba);
     // The scene's painted pictures, uploaded once each (a scene has one or two).
     GLuint TextureFor(const std::shared_ptr<const TextureImage>& image);
-    GLuint blankTexture_ = 0;  // 1 x 1 white: the scrims
+    GLuint blankTexture_ = 0;  // 1 x 1 white: a see-through backdrop around a hole
     GLuint clearTexture_ = 0;  // 3 x 3 clear: a face for the looks with one and materials without
     std::string overlayLine_;
     std::uint64_t overlayVersion_ = 0;
@@ -187,6 +200,8 @@ private:
     std::vector<GLuint> instancedVaos_;  // mesh arrays whose instance attributes are set
     std::vector<UiItem> ui_;
     Hole hole_;
+    Veil sceneVeil_;  // the scene's and the clear's: every scrim's
+    Veil veil_;       // the UI item being drawn
     std::vector<const MeshRenderer*> shadows_;
     bool opaquePass_ = false;
     std::string warmScene_;
@@ -199,7 +214,7 @@ private:
     // Uniform locations, looked up once per program.
     struct LitUniforms {
         GLint viewProj, lightDir, lightColor, pointCount, pointPos, pointColor, viewDir, ambientSky, ambientGround, face,
-            bevel;
+            bevel, veil;
     };
     // One lit program per look (4 surfaces x flat faces x face texture) and per point lights
     // or none, compiled on first use; LookOf gives the look.
@@ -227,7 +242,7 @@ private:
     float pointRange_[kLitPointLights]{};
     int points_ = 0;
     struct UiUniforms {
-        GLint mvp, color, sizePx, radiusPx, shade, edgePx, edgeOuter, edgeInner;
+        GLint mvp, color, sizePx, radiusPx, shade, edgePx, edgeOuter, edgeInner, veil;
     };
     // The UI programs, one per kind of quad (see the fragment shader).
     struct UiProgram {

@@ -287,6 +287,68 @@ TEST_F(GlRendererTest, AnOpenPanelLooksTheSameAsOneDrawnInFull) {
     EXPECT_EQ(Find(full, 255, 0, 255).count, 0);
 }
 
+TEST_F(GlRendererTest, ScrimsDimWhatIsUnderThemAsQuadsBlendedOverItWould) {
+    // Two panels, one over the other, each with its scrim; under them the scene, a text, a
+    // see-through button and (in the second case) an opaque full-canvas ground. Drawn once
+    // with the scrims and once with each scrim as a see-through quad over the whole canvas
+    // just under its panel.
+    for (const bool ground : {false, true}) {
+        SCOPED_TRACE(ground ? "on an opaque ground" : "over the scene");
+        Frame withScrims;
+        for (const bool asQuads : {false, true}) {
+            Engine engine;
+            AddCamera(engine, Color{0.9f, 0.6f, 0.1f, 1.0f});
+            AddCube(engine, 2, 2, Color{0.2f, 0.9f, 0.9f, 1.0f});
+            AddCube(engine, 0, 4, Color{1.0f, 1.0f, 1.0f, 1.0f});
+            auto image = [&](const char* name, Vector3 at, Vector2 size, Color color, int order) -> Image& {
+                GameObject& o = engine.CreateObject(name);
+                o.transform().SetPosition(at);
+                o.AddComponent<UIRect>(size, order);
+                return o.AddComponent<Image>(color);
+            };
+            const Vector3 centre(UIRect::kWidth / 2, UIRect::kHeight / 2, 0.0f);
+            const Vector2 canvas(UIRect::kWidth, UIRect::kHeight);
+            if (ground) image("Ground", centre, canvas, Color{0.3f, 0.8f, 0.4f, 1.0f}, 0);
+            GameObject& label = engine.CreateObject("Label");
+            label.transform().SetPosition(Vector3(360.0f, 1150.0f, 0.0f));
+            label.AddComponent<UIRect>(Vector2(400.0f, 80.0f), 1);
+            label.AddComponent<Text>("UNDER", 60.0f);
+            image("Button", Vector3(120.0f, 100.0f, 0.0f), Vector2(160.0f, 120.0f), Color{1.0f, 0.2f, 0.6f, 0.6f}, 1)
+                .cornerRadius = 30.0f;
+            const Color scrims[] = {{0.0f, 0.0f, 0.02f, 0.6f}, {0.3f, 0.1f, 0.0f, 0.45f}};
+            for (int i = 0; i < 2; ++i) {
+                if (asQuads) image("Scrim", centre, canvas, scrims[i], 10 + 2 * i);
+                Image& card = image("Card", centre + Vector3(40.0f * i, -60.0f * i, 0.0f), Vector2(560.0f - 120.0f * i, 500.0f),
+                                    Color{0.12f + 0.5f * i, 0.1f, 0.16f, 1.0f}, 11 + 2 * i);
+                card.sprite = "panel";
+                card.cornerRadius = 40.0f;
+                if (!asQuads) card.scrim = scrims[i];
+            }
+            const Frame f = Render(engine, 360, 640);
+            if (!asQuads) {
+                withScrims = f;
+                continue;
+            }
+            ASSERT_EQ(withScrims.rgba.size(), f.rgba.size());
+            int differing = 0, worst = 0;
+            for (std::size_t i = 0; i < f.rgba.size(); ++i) {
+                const int d = std::abs(int(withScrims.rgba[i]) - int(f.rgba[i]));
+                worst = std::max(worst, d);
+                if (d > 2) ++differing;
+            }
+            EXPECT_EQ(differing, 0) << "worst " << worst;
+            // The fixture shows what it is about: a corner of the canvas is dimmed by both.
+            float expected[3] = {0.9f, 0.6f, 0.1f};
+            if (ground) expected[0] = 0.3f, expected[1] = 0.8f, expected[2] = 0.4f;
+            for (const Color& scrim : scrims) {
+                const float over[3] = {scrim.r, scrim.g, scrim.b};
+                for (int c = 0; c < 3; ++c) expected[c] = expected[c] * (1.0f - scrim.a) + over[c] * scrim.a;
+            }
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(f.At(4, 4)[c], expected[c] * 255.0f, 2.0f) << "channel " << c;
+        }
+    }
+}
+
 TEST(TtfTextRasterizerTest, AWrappedTextGetsItsOutlineBakedLikeASingleLine) {
     TtfTextRasterizer ttf;
     if (!ttf.HasFont()) GTEST_SKIP() << "no DejaVu font here";
