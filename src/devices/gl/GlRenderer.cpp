@@ -205,10 +205,9 @@ void main() {
 const char* const kUiVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uMvp;
-uniform vec4 uPart;  // a part of the quad drawn alone: where it starts, and its size less 1 (zero: all)
 out vec2 vUv;
 void main() {
-    vUv = (aPos.xy + 0.5) * (1.0 + uPart.zw) + uPart.xy;
+    vUv = aPos.xy + 0.5;
     gl_Position = uMvp * vec4(aPos.xy, 0.0, 1.0);
 }
 )";
@@ -398,8 +397,7 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
         ui.id = Link(kUiVertex, kUiFragment, preamble);
         auto U = [&ui](const char* name) { return glGetUniformLocation(ui.id, name); };
         ui.u = {U("uMvp"),   U("uColor"),     U("uSizePx"),    U("uRadiusPx"),
-                U("uShade"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner"), U("uVeil"),
-                U("uPart")};
+                U("uShade"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner"), U("uVeil")};
         glUseProgram(ui.id);
         glUniform1i(U("uTex"), 0);
     }
@@ -1080,22 +1078,18 @@ void GlRenderer::HideUnderHole() {
     glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
 }
 
-GlRenderer::PixelRect GlRenderer::PixelsOf(glm::vec2 lo, glm::vec2 hi) const {
+bool GlRenderer::ScissorTo(glm::vec2 lo, glm::vec2 hi) {
     // The pixels whose centres lie inside, as the rasteriser would cover them, on the canvas.
     const Vector2 a = viewport_.ToPixels(Vector2(lo.x, lo.y)), b = viewport_.ToPixels(Vector2(hi.x, hi.y));
     const auto edge = [](float v, int from, int to) {
         return std::clamp(static_cast<int>(std::ceil(v - 0.5f)), from, to);
     };
-    return {edge(a.x, viewport_.x(), viewport_.x() + viewport_.width()),
-            edge(a.y, viewport_.y(), viewport_.y() + viewport_.height()),
-            edge(b.x, viewport_.x(), viewport_.x() + viewport_.width()),
-            edge(b.y, viewport_.y(), viewport_.y() + viewport_.height())};
-}
-
-bool GlRenderer::ScissorTo(glm::vec2 lo, glm::vec2 hi) {
-    const PixelRect r = PixelsOf(lo, hi);
-    if (r.Empty()) return false;
-    glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    const int x0 = edge(a.x, viewport_.x(), viewport_.x() + viewport_.width());
+    const int x1 = edge(b.x, viewport_.x(), viewport_.x() + viewport_.width());
+    const int y0 = edge(a.y, viewport_.y(), viewport_.y() + viewport_.height());
+    const int y1 = edge(b.y, viewport_.y(), viewport_.y() + viewport_.height());
+    if (x1 <= x0 || y1 <= y0) return false;
+    glScissor(x0, y0, x1 - x0, y1 - y0);
     return true;
 }
 
@@ -1140,22 +1134,12 @@ void GlRenderer::DrawUi() {
 }
 
 void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius,
-                          int mode, GLuint texture, const UiEdge& edge, const Part* part) {
+                          int mode, GLuint texture, const UiEdge& edge) {
     if (size.x <= 0.0f || size.y <= 0.0f || (color.a <= 0.0f && edge.width <= 0.0f)) return;
     const glm::mat4 canvas = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
-    glm::vec4 uvPart(0.0f);
-    glm::mat4 model(1.0f);
-    if (part) {
-        // An upright part of the quad: shaded as the whole quad would be there.
-        model = glm::translate(model, glm::vec3((part->lo + part->hi) * 0.5f, 0.0f));
-        model = glm::scale(model, glm::vec3(part->hi - part->lo, 1.0f));
-        const glm::vec2 corner = center - size * 0.5f;
-        uvPart = glm::vec4((part->lo - corner) / size, (part->hi - part->lo) / size - 1.0f);
-    } else {
-        model = glm::translate(model, glm::vec3(center, 0.0f));
-        if (rotationDegrees != 0.0f) model = glm::rotate(model, glm::radians(rotationDegrees), glm::vec3(0, 0, 1));
-        model = glm::scale(model, glm::vec3(size, 1.0f));
-    }
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.0f));
+    if (rotationDegrees != 0.0f) model = glm::rotate(model, glm::radians(rotationDegrees), glm::vec3(0, 0, 1));
+    model = glm::scale(model, glm::vec3(size, 1.0f));
     const glm::mat4 mvp = canvas * model;
     const float ppu = viewport_.PixelsPerUnit();
     const float edgePx = edge.width * ppu;
@@ -1163,7 +1147,6 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniform4fv(u.color, 1, glm::value_ptr(color));
     glUniform4fv(u.veil, 1, glm::value_ptr(veil_.Uniform()));
-    glUniform4fv(u.part, 1, glm::value_ptr(uvPart));
     glUniform2f(u.sizePx, size.x * ppu, size.y * ppu);
     if (UiProgramOf(mode) == 0) SetShape(u, mode, radius * ppu, edgePx, edge);
     if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
@@ -1260,54 +1243,7 @@ void GlRenderer::DrawImage(const Component& component, bool hidden) {
         edge.outer.a *= color.a;
         edge.inner.a *= color.a;
     }
-    const float radius = image.cornerRadius * scale;
-    if (quad.rotation == 0.0f && color.a >= 1.0f && mode != 2 && DrawOpaqueShape(quad, color, radius, mode, edge)) return;
-    DrawRect(quad.center, quad.size, quad.rotation, color, radius, mode, 0, edge);
-}
-
-bool GlRenderer::DrawOpaqueShape(const UiQuad& quad, glm::vec4 color, float radius, int mode, const UiEdge& edge) {
-    // Inside its rounded corners and edge lines, with pixels to spare, an opaque upright shape
-    // is one colour a row: there it is cleared, a run of rows of one colour at a time, and
-    // only its rim is shaded. A large panel is mostly inside.
-    const float ppu = viewport_.PixelsPerUnit();
-    if (quad.size.x <= 0.0f || quad.size.y <= 0.0f || ppu <= 0.0f) return false;
-    const float px = 1.0f / ppu;
-    const glm::vec2 half = quad.size * 0.5f;
-    const float inset = std::max(std::min(radius, std::min(half.x, half.y)), 2.0f * edge.width) + 2.0f * px;
-    const glm::vec2 lo = quad.center - half + inset, hi = quad.center + half - inset;
-    const PixelRect inside = PixelsOf(lo, hi);
-    constexpr int kWorthIt = 16384;  // pixels inside: below that the one draw costs less
-    if (inside.Empty() || (inside.x1 - inside.x0) * (inside.y1 - inside.y0) < kWorthIt) return false;
-
-    // The row's colour as the shape program makes it, to 8 bits as the framebuffer keeps it.
-    const glm::vec2 shade = mode == 3 ? glm::vec2(0.92f, 0.16f) : glm::vec2(1.0f, 0.0f);
-    const float bottom = viewport_.ToPixels(Vector2(0.0f, quad.center.y - half.y)).y;
-    const float rows = quad.size.y * ppu;
-    const auto rowColor = [&](int y) {
-        const float v = (static_cast<float>(y) + 0.5f - bottom) / rows;
-        const glm::vec3 c = veil_.Apply(glm::vec3(color) * (shade.x + shade.y * v));
-        return glm::round(glm::clamp(c, 0.0f, 1.0f) * 255.0f);
-    };
-    for (int y = inside.y0; y < inside.y1;) {
-        const glm::vec3 c = rowColor(y);
-        int end = y + 1;
-        while (end < inside.y1 && rowColor(end) == c) ++end;
-        glScissor(inside.x0, y, inside.x1 - inside.x0, end - y);
-        glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        y = end;
-    }
-    glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
-
-    // The rim, in four parts that reach a pixel into the cleared rows (the same colours there).
-    const glm::vec2 qlo = quad.center - half, qhi = quad.center + half;
-    const glm::vec2 ilo = lo + px, ihi = hi - px;
-    const Part parts[] = {{{qlo.x, ihi.y}, qhi},
-                          {qlo, {qhi.x, ilo.y}},
-                          {{qlo.x, ilo.y}, {ilo.x, ihi.y}},
-                          {{ihi.x, ilo.y}, {qhi.x, ihi.y}}};
-    for (const Part& part : parts) DrawRect(quad.center, quad.size, 0.0f, color, radius, mode, 0, edge, &part);
-    return true;
+    DrawRect(quad.center, quad.size, quad.rotation, color, image.cornerRadius * scale, mode, 0, edge);
 }
 
 const TextCache::Entry* GlRenderer::TextQuad(const Component& component, UiQuad& quad) {

@@ -125,12 +125,6 @@ private:
     // Null when the text draws nothing.
     const TextCache::Entry* TextQuad(const Component& text, UiQuad& quad);
     void HideUnderHole();  // the scene's pixels under the hole fail the depth test
-    // Drawable pixels [x0, x1) x [y0, y1).
-    struct PixelRect {
-        int x0, y0, x1, y1;
-        bool Empty() const { return x1 <= x0 || y1 <= y0; }
-    };
-    PixelRect PixelsOf(glm::vec2 lo, glm::vec2 hi) const;  // a canvas rectangle's, on the canvas
     // Scissors to the canvas rectangle's pixels; false when it has none.
     bool ScissorTo(glm::vec2 lo, glm::vec2 hi);
     void DrawAroundHole(glm::vec4 color);  // the canvas less the hole
@@ -166,15 +160,8 @@ private:
     static glm::vec4 ImageColor(const Image& image);  // with its button's state
     static int ImageMode(const Image& image);
     void DrawText(const Component& text, bool hidden = false);  // `hidden`: as for DrawImage
-    // A canvas rectangle within an upright quad.
-    struct Part {
-        glm::vec2 lo, hi;
-    };
-    // `part`: only that part of the quad.
     void DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius, int mode,
-                  GLuint texture = 0, const UiEdge& edge = {}, const Part* part = nullptr);
-    // An opaque upright shape drawn as clears inside and its rim shaded; false when not worth it.
-    bool DrawOpaqueShape(const UiQuad& quad, glm::vec4 color, float radius, int mode, const UiEdge& edge);
+                  GLuint texture = 0, const UiEdge& edge = {});
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
     void ResizeTargets();
     // Culls the far side of closed meshes in the opaque pass; a mirroring transform flips
@@ -255,7 +242,7 @@ private:
     float pointRange_[kLitPointLights]{};
     int points_ = 0;
     struct UiUniforms {
-        GLint mvp, color, sizePx, radiusPx, shade, edgePx, edgeOuter, edgeInner, veil, part;
+        GLint mvp, color, sizePx, radiusPx, shade, edgePx, edgeOuter, edgeInner, veil;
     };
     // The UI programs, one per kind of quad (see the fragment shader).
     struct UiProgram {
