@@ -1277,8 +1277,22 @@ const TextCache::Entry* GlRenderer::TextQuad(const Component& component, UiQuad&
         const float half = rect->ScaledSize().x * 0.5f - std::fabs(size.x) * 0.5f;
         center.x += align == 0 ? -half : half;
     }
-    quad = {center, glm::abs(size), object.transform().eulerAngles().z};
+    quad = InkQuad(*e, center, size, object.transform().eulerAngles().z);
     return e;
+}
+
+GlRenderer::UiQuad GlRenderer::InkQuad(const TextCache::Entry& e, glm::vec2 center, glm::vec2 size, float rotation) {
+    // The whole line spans `size` round `center`; its texture only the inked part of it.
+    const glm::vec2 whole(static_cast<float>(e.width), static_cast<float>(e.height));
+    const glm::vec2 lo(static_cast<float>(e.inkX), static_cast<float>(e.inkY));
+    const glm::vec2 extent(static_cast<float>(e.inkWidth), static_cast<float>(e.inkHeight));
+    const glm::vec2 mid = (lo + extent * 0.5f) / whole;  // rows from the top
+    glm::vec2 offset((mid.x - 0.5f) * size.x, (0.5f - mid.y) * size.y);
+    if (rotation != 0.0f) {
+        const float a = glm::radians(rotation), c = std::cos(a), s = std::sin(a);
+        offset = {c * offset.x - s * offset.y, s * offset.x + c * offset.y};
+    }
+    return {center + offset, glm::abs(size * extent / whole), rotation};
 }
 
 void GlRenderer::DrawText(const Component& component, bool hidden) {
@@ -1295,8 +1309,8 @@ void GlRenderer::DrawLabel(std::uint64_t key, const char* label, float size, boo
     const int pixelSize = std::max(1, static_cast<int>(std::lround(size * ppu)));
     const TextCache::Entry* e = text_->Get(key, label, pixelSize, bold, 1, draws_);
     if (!e) return;
-    DrawRect(center, {static_cast<float>(e->width) / ppu, static_cast<float>(e->height) / ppu}, 0.0f, color, 0.0f, 1,
-             e->texture);
+    const UiQuad quad = InkQuad(*e, center, glm::vec2(static_cast<float>(e->width), static_cast<float>(e->height)) / ppu, 0.0f);
+    DrawRect(quad.center, quad.size, 0.0f, color, 0.0f, 1, e->texture);
 }
 
 std::vector<std::uint8_t> GlRenderer::ReadPixels(int& width, int& height) const {

@@ -124,6 +124,8 @@ private:
     UiQuad ImageQuad(const Component& image) const;
     // Null when the text draws nothing.
     const TextCache::Entry* TextQuad(const Component& text, UiQuad& quad);
+    // Where a text's texture lands, of a line laid out over `size` round `center`.
+    static UiQuad InkQuad(const TextCache::Entry& e, glm::vec2 center, glm::vec2 size, float rotation);
     void HideUnderHole();  // the scene's pixels under the hole fail the depth test
     // Scissors to the canvas rectangle's pixels; false when it has none.
     bool ScissorTo(glm::vec2 lo, glm::vec2 hi);

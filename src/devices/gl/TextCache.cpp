@@ -38,18 +38,43 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
         }
     if (!rasterizer_->Rasterize(text, pixelSize, bold, align, outline, outlineColor, picture_)) return nullptr;
     if (picture_.width <= 0 || picture_.height <= 0) return nullptr;
+    const int w = picture_.width, h = picture_.height;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture_.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4;
+        for (int x = 0; x < w; ++x)
+            if (row[x * 4 + 3] != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) return nullptr;  // nothing inked: blanks only
     Entry e;
     e.version = version;
     e.pixelSize = pixelSize;
     e.align = align;
     e.outline = outline;
     e.outlineColor = outlineColor;
-    e.width = picture_.width;
-    e.height = picture_.height;
+    e.width = w;
+    e.height = h;
+    // A clear pixel kept round the ink, so that filtering at its edge reads what it read in
+    // the whole picture.
+    e.inkX = std::max(0, x0 - 1);
+    e.inkY = std::max(0, y0 - 1);
+    e.inkWidth = std::min(w, x1 + 2) - e.inkX;
+    e.inkHeight = std::min(h, y1 + 2) - e.inkY;
     e.lastUsed = frame;
     glGenTextures(1, &e.texture);
     glBindTexture(GL_TEXTURE_2D, e.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.width, e.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture_.rgba.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, e.inkX);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, e.inkY);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, e.inkWidth, e.inkHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture_.rgba.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // Transparent past the edges, so a scaled quad's border stays clear.

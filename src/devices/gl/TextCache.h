@@ -20,7 +20,10 @@ public:
         int outline = 0;            // pixels of outline drawn round the glyphs
         std::uint32_t outlineColor = 0;
         GLuint texture = 0;
-        int width = 0, height = 0;  // texture pixels
+        int width = 0, height = 0;  // the whole line's pixels, as laid out
+        // The part of it the texture holds: the inked pixels and a clear one round them (rows
+        // from the top). The rest is clear, and a quad over it would only cost shading.
+        int inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
         std::int64_t lastUsed = 0;
     };
 
