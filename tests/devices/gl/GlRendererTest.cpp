@@ -93,6 +93,14 @@ protected:
         o.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, material);
     }
 
+    // A plain UI image of `size` at `at` in layer `order`.
+    static Image& AddImage(Engine& engine, const char* name, Vector3 at, Vector2 size, Color color, int order) {
+        GameObject& o = engine.CreateObject(name);
+        o.transform().SetPosition(at);
+        o.AddComponent<UIRect>(size, order);
+        return o.AddComponent<Image>(color);
+    }
+
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<GlRenderer> renderer_;
     std::string why_;
@@ -243,11 +251,8 @@ TEST_F(GlRendererTest, AnOpenPanelLooksTheSameAsOneDrawnInFull) {
     AddCamera(engine, Color{0.1f, 0.3f, 0.8f, 1.0f});
     AddCube(engine, 2, 2, Color{1.0f, 0.1f, 0.1f, 1.0f});  // behind the card, mostly
     AddCube(engine, 0, 4, Color{0.1f, 1.0f, 0.1f, 1.0f});
-    auto image = [&](const char* name, Vector3 at, Vector2 size, Color color, int order) -> Image& {
-        GameObject& o = engine.CreateObject(name);
-        o.transform().SetPosition(at);
-        o.AddComponent<UIRect>(size, order);
-        return o.AddComponent<Image>(color);
+    const auto image = [&](const char* name, Vector3 at, Vector2 size, Color color, int order) -> Image& {
+        return AddImage(engine, name, at, size, color, order);
     };
     const Vector3 centre(UIRect::kWidth / 2, UIRect::kHeight / 2, 0.0f);
     image("Hidden", centre, Vector2(300.0f, 300.0f), Color{1.0f, 0.0f, 1.0f, 1.0f}, 1);
@@ -300,11 +305,8 @@ TEST_F(GlRendererTest, ScrimsDimWhatIsUnderThemAsQuadsBlendedOverItWould) {
             AddCamera(engine, Color{0.9f, 0.6f, 0.1f, 1.0f});
             AddCube(engine, 2, 2, Color{0.2f, 0.9f, 0.9f, 1.0f});
             AddCube(engine, 0, 4, Color{1.0f, 1.0f, 1.0f, 1.0f});
-            auto image = [&](const char* name, Vector3 at, Vector2 size, Color color, int order) -> Image& {
-                GameObject& o = engine.CreateObject(name);
-                o.transform().SetPosition(at);
-                o.AddComponent<UIRect>(size, order);
-                return o.AddComponent<Image>(color);
+            const auto image = [&](const char* name, Vector3 at, Vector2 size, Color color, int order) -> Image& {
+                return AddImage(engine, name, at, size, color, order);
             };
             const Vector3 centre(UIRect::kWidth / 2, UIRect::kHeight / 2, 0.0f);
             const Vector2 canvas(UIRect::kWidth, UIRect::kHeight);
