@@ -34,7 +34,7 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
         if (e.version == version && e.pixelSize == pixelSize && e.align == align && e.outline == outline &&
             e.outlineColor == outlineColor) {
             e.lastUsed = frame;
-            return &e;
+            return e.texture ? &e : nullptr;
         }
     if (!rasterizer_->Rasterize(text, pixelSize, bold, align, outline, outlineColor, picture_)) return nullptr;
     if (picture_.width <= 0 || picture_.height <= 0) return nullptr;
@@ -50,7 +50,6 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
                 y1 = std::max(y1, y);
             }
     }
-    if (x1 < 0) return nullptr;  // nothing inked: blanks only
     Entry e;
     e.version = version;
     e.pixelSize = pixelSize;
@@ -59,6 +58,13 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
     e.outlineColor = outlineColor;
     e.width = w;
     e.height = h;
+    if (x1 < 0) {
+        // Nothing inked (blanks only): kept without a texture, so it is not rasterised again
+        // every frame it is drawn.
+        e.lastUsed = frame;
+        entries_.push_back(e);
+        return nullptr;
+    }
     // A clear pixel kept round the ink, so that filtering at its edge reads what it read in
     // the whole picture.
     e.inkX = std::max(0, x0 - 1);

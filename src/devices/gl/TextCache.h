@@ -19,7 +19,7 @@ public:
         int align = 0;
         int outline = 0;            // pixels of outline drawn round the glyphs
         std::uint32_t outlineColor = 0;
-        GLuint texture = 0;
+        GLuint texture = 0;  // 0: a text with nothing inked
         int width = 0, height = 0;  // the whole line's pixels, as laid out
         // The part of it the texture holds: the inked pixels and a clear one round them (rows
         // from the top). The rest is clear, and a quad over it would only cost shading.

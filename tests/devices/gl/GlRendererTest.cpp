@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/gl/StbTextRasterizer.h"
+#include "devices/gl/TextCache.h"
 #include "devices/sdl/SdlWindow.h"
 #include "devices/sdl/TtfTextRasterizer.h"
 #include "devices/sdl/SdlTestEnv.h"
@@ -200,6 +201,37 @@ TEST_F(GlRendererTest, LetterboxKeepsTheCanvasPortraitAtAnyWindowShape) {
 
 // The browser's glyphs (stb_truetype) go through the same text textures and land where the
 // desktop's (SDL2_ttf) do, at about the same size, outline included.
+TEST_F(GlRendererTest, TextCacheKeepsOnlyTheInkAndRasterisesABlankLineOnce) {
+    // A line of 12 x 8 pixels, inked at (5, 2) and (7, 4) only; or nothing inked at all.
+    struct Fake : TextRasterizer {
+        int calls = 0;
+        bool HasFont() const override { return true; }
+        bool Rasterize(std::string_view text, int, bool, int, int, std::uint32_t, TextPicture& out) override {
+            ++calls;
+            out.width = 12;
+            out.height = 8;
+            out.rgba.assign(12 * 8 * 4, 0);
+            if (text != " ")
+                for (const auto& [x, y] : {std::pair{5, 2}, std::pair{7, 4}}) out.rgba[(y * 12 + x) * 4 + 3] = 255;
+            return true;
+        }
+    };
+    auto fake = std::make_unique<Fake>();
+    Fake& rasterizer = *fake;
+    TextCache cache(std::move(fake));
+    const TextCache::Entry* e = cache.Get(1, "ab", 20, false, 1, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->width, 12);
+    EXPECT_EQ(e->height, 8);
+    // The ink and a clear pixel round it.
+    EXPECT_EQ(e->inkX, 4);
+    EXPECT_EQ(e->inkY, 1);
+    EXPECT_EQ(e->inkWidth, 5);
+    EXPECT_EQ(e->inkHeight, 5);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(cache.Get(2, " ", 20, false, 1, frame), nullptr);
+    EXPECT_EQ(rasterizer.calls, 2);
+}
+
 TEST_F(GlRendererTest, BothTextRasterizersDrawALabelAlike) {
     Engine engine;
     AddCamera(engine, Color::Black());
