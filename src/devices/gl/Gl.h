@@ -26,4 +26,10 @@ inline void ClearDepth(float depth) {
     glClearDepth(static_cast<double>(depth));  // core since 1.0; the float form only since 4.1
 #endif
 }
+// Frees what the shader compiler keeps between compiles; the next compile builds it again.
+inline void ReleaseCompiler() {
+#ifndef __EMSCRIPTEN__
+    glReleaseShaderCompiler();  // WebGL has no such call: the browser compiles in its own process
+#endif
+}
 }  // namespace gl

@@ -645,6 +645,13 @@ void GlRenderer::Draw(Engine& engine) {
     DrawUi();
     glDisable(GL_SCISSOR_TEST);
     text_->Trim(draws_);
+    // The compiler's built-in function library is several megabytes the driver keeps until told
+    // otherwise; with every program of the scene linked, that memory goes back to the heap for
+    // the frames to use. A program linked later brings it back for a while.
+    if (compilerHeld_) {
+        compilerHeld_ = false;
+        gl::ReleaseCompiler();
+    }
 }
 
 void GlRenderer::DrawScene(Engine& engine) {
@@ -753,6 +760,7 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
                       "%s#define SURFACE %d\n#define FLAT %d\n#define TEXTURED %d\n#define POINTS %d\n",
                       gl::kGlslPrelude, look / 4, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
         p.id = Link(kLitVertex, kLitFragment, preamble);
+        compilerHeld_ = true;
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
         p.u = {L("uViewProj"),   L("uLightDir"),    L("uLightColor"),    L("uPointCount"), L("uPointPos"),
                L("uPointColor"), L("uViewDir"),     L("uAmbientSky"),    L("uAmbientGround"), L("uFace"),

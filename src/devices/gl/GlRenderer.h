@@ -209,6 +209,7 @@ private:
     std::string warmScene_;
     bool warm_ = false;
     bool warmUi_ = false;
+    bool compilerHeld_ = true;  // a program was linked since the compiler was last released
     std::uint32_t warmLooks_ = 0;         // looks already drawn opaque
     std::uint32_t warmBlendedLooks_ = 0;  // and blended
     int culling_ = -1;  // 0 off, 1 counter-clockwise front, 2 clockwise front; -1 unknown
