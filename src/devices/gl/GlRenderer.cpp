@@ -426,6 +426,11 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl::kClampTransparent);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    glGenSamplers(1, &nearestSampler_);
+    glSamplerParameteri(nearestSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearestSampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearestSampler_, GL_TEXTURE_WRAP_S, gl::kClampTransparent);
+    glSamplerParameteri(nearestSampler_, GL_TEXTURE_WRAP_T, gl::kClampTransparent);
     meshes_ = std::make_unique<GlMeshes>();
     text_ = std::make_unique<TextCache>(std::move(text));
     opaque_.reserve(256);
@@ -440,6 +445,7 @@ GlRenderer::~GlRenderer() {
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+    glDeleteSamplers(1, &nearestSampler_);
     glDeleteTextures(1, &blankTexture_);
     glDeleteTextures(1, &clearTexture_);
     glDeleteTextures(1, &warmTexture_);
@@ -577,11 +583,16 @@ void GlRenderer::WarmUp(Engine& engine) {
             if (!ui.id) continue;
             glUseProgram(ui.id);
             glUniformMatrix4fv(ui.u.mvp, 1, GL_FALSE, glm::value_ptr(tiny));
-            for (GLuint texture : {warmTextTextures_[0], warmTextTextures_[1], blankTexture_}) {
-                glBindTexture(GL_TEXTURE_2D, texture);
-                glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+            // Texts are drawn filtered, and nearest at one texel a pixel (as is the plain texture).
+            for (GLuint sampler : {GLuint{0}, nearestSampler_}) {
+                glBindSampler(0, sampler);
+                for (GLuint texture : {warmTextTextures_[0], warmTextTextures_[1], blankTexture_}) {
+                    glBindTexture(GL_TEXTURE_2D, texture);
+                    glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+                }
             }
         }
+        glBindSampler(0, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
         uiCurrent_ = -1;
     }
@@ -1105,6 +1116,7 @@ void GlRenderer::DrawAroundHole(glm::vec4 color) {
     // The canvas less the hole, in four bands; a plain texture keeps their shared edges seamless.
     const glm::vec2 canvas(UIRect::kWidth, UIRect::kHeight);
     const glm::vec2 lo = glm::clamp(hole_.lo, glm::vec2(0.0f), canvas), hi = glm::clamp(hole_.hi, glm::vec2(0.0f), canvas);
+    UseSampler(true);  // one plain texel: nearest is the same picture, for less
     const auto band = [&](glm::vec2 a, glm::vec2 b) {
         if (b.x > a.x && b.y > a.y) DrawRect((a + b) * 0.5f, b - a, 0.0f, color, 0.0f, 1, blankTexture_);
     };
@@ -1117,6 +1129,7 @@ void GlRenderer::DrawAroundHole(glm::vec4 color) {
 void GlRenderer::DrawUi() {
     uiCurrent_ = -1;
     glActiveTexture(GL_TEXTURE0);
+    nearestBound_ = false;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(meshes_->UiQuad().vao);
@@ -1138,7 +1151,14 @@ void GlRenderer::DrawUi() {
         DrawLabel(kOverlayKey - overlayVersion_, overlayLine_.c_str(), 30.0f, true, {UIRect::kWidth / 2, UIRect::kHeight - kStrip / 2},
                   glm::vec4(1.0f));
     }
+    UseSampler(false);
     glDisable(GL_BLEND);
+}
+
+void GlRenderer::UseSampler(bool nearest) {
+    if (nearest == nearestBound_) return;
+    nearestBound_ = nearest;
+    glBindSampler(0, nearest ? nearestSampler_ : 0);
 }
 
 void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius,
@@ -1308,7 +1328,25 @@ void GlRenderer::DrawText(const Component& component, bool hidden) {
     const TextCache::Entry* e = TextQuad(component, quad);
     if (!e || (hidden && hole_.Covers(quad))) return;
     // A baked stroke is tinted with the glyphs; dark stays dark under any tint.
-    DrawRect(quad.center, quad.size, quad.rotation, Vec(static_cast<const Text&>(component).color), 0.0f, 1, e->texture);
+    DrawInk(quad, Vec(static_cast<const Text&>(component).color), *e);
+}
+
+void GlRenderer::DrawInk(UiQuad quad, glm::vec4 color, const TextCache::Entry& e) {
+    // Filtering is a large part of what a software rasteriser pays for a text's pixels. At one
+    // texel a pixel (not scaled, fitted or turned) the quad's corner is moved onto the pixel
+    // grid, so that each pixel centre falls on a texel centre: nearest then reads what filtering
+    // would. A line laid out between pixels was drawn a little blurred before; it is now sharp.
+    const glm::vec2 half = quad.size * 0.5f;
+    const Vector2 lo = viewport_.ToPixels(Vector2(quad.center.x - half.x, quad.center.y - half.y));
+    const Vector2 hi = viewport_.ToPixels(Vector2(quad.center.x + half.x, quad.center.y + half.y));
+    const bool exact = quad.rotation == 0.0f && std::fabs(hi.x - lo.x - static_cast<float>(e.inkWidth)) < 0.01f &&
+                       std::fabs(hi.y - lo.y - static_cast<float>(e.inkHeight)) < 0.01f;
+    if (exact) {
+        quad.center.x += (std::round(lo.x) - lo.x) * UIRect::kWidth / static_cast<float>(viewport_.width());
+        quad.center.y += (std::round(lo.y) - lo.y) * UIRect::kHeight / static_cast<float>(viewport_.height());
+    }
+    UseSampler(exact);
+    DrawRect(quad.center, quad.size, quad.rotation, color, 0.0f, 1, e.texture);
 }
 
 void GlRenderer::DrawLabel(std::uint64_t key, const char* label, float size, bool bold, glm::vec2 center,
@@ -1317,8 +1355,8 @@ void GlRenderer::DrawLabel(std::uint64_t key, const char* label, float size, boo
     const int pixelSize = std::max(1, static_cast<int>(std::lround(size * ppu)));
     const TextCache::Entry* e = text_->Get(key, label, pixelSize, bold, 1, draws_);
     if (!e) return;
-    const UiQuad quad = InkQuad(*e, center, glm::vec2(static_cast<float>(e->width), static_cast<float>(e->height)) / ppu, 0.0f);
-    DrawRect(quad.center, quad.size, 0.0f, color, 0.0f, 1, e->texture);
+    DrawInk(InkQuad(*e, center, glm::vec2(static_cast<float>(e->width), static_cast<float>(e->height)) / ppu, 0.0f), color,
+            *e);
 }
 
 std::vector<std::uint8_t> GlRenderer::ReadPixels(int& width, int& height) const {

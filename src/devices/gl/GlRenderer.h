@@ -165,6 +165,10 @@ private:
     void DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius, int mode,
                   GLuint texture = 0, const UiEdge& edge = {});
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
+    // A text's texture over `quad`; at one texel a pixel it is put on the pixel grid and
+    // sampled nearest.
+    void DrawInk(UiQuad quad, glm::vec4 color, const TextCache::Entry& e);
+    void UseSampler(bool nearest);
     void ResizeTargets();
     // Culls the far side of closed meshes in the opaque pass; a mirroring transform flips
     // which side that is.
@@ -259,6 +263,8 @@ private:
     static constexpr int UiProgramOf(int mode) { return mode == 2 || mode == 3 || mode == 4 ? 0 : mode; }
     std::array<UiProgram, kUiModes> uiPrograms_{};
     int uiCurrent_ = -1;  // index of the UI program in use during the UI pass, -1 unknown
+    GLuint nearestSampler_ = 0;  // unit 0's sampler for textures drawn a texel a pixel
+    bool nearestBound_ = false;
     const UiUniforms& UseUi(int mode);
     // A shape's uniforms: its corner radius (circles: half the short side), its shade (panels)
     // and its edge lines (edgePx 0: none).

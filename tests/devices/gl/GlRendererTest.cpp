@@ -232,6 +232,55 @@ TEST_F(GlRendererTest, TextCacheKeepsOnlyTheInkAndRasterisesABlankLineOnce) {
     EXPECT_EQ(rasterizer.calls, 2);
 }
 
+TEST_F(GlRendererTest, TextBetweenPixelsLandsOnWholeOnesUnblurredWhileScaledTextStaysFiltered) {
+    // Two lone white pixels: drawn a texel a pixel they stay two full pixels wherever the line
+    // is laid out; filtered between pixels, each would smear over four.
+    struct Dots : TextRasterizer {
+        bool HasFont() const override { return true; }
+        bool Rasterize(std::string_view, int, bool, int, int, std::uint32_t, TextPicture& out) override {
+            out.width = 12;
+            out.height = 8;
+            out.rgba.assign(12 * 8 * 4, 0);
+            for (const auto& [x, y] : {std::pair{5, 2}, std::pair{8, 5}})
+                std::fill_n(out.rgba.begin() + (y * 12 + x) * 4, 4, std::uint8_t{255});
+            return true;
+        }
+    };
+    UseText(std::make_unique<Dots>());
+    Engine engine;
+    const float px = UIRect::kHeight / 640.0f;  // canvas units a pixel at 360 x 640
+    GameObject& label = engine.CreateObject("Label");
+    label.AddComponent<UIRect>(Vector2(200.0f, 100.0f));
+    Text& text = label.AddComponent<Text>("dots", 20.0f);
+    text.color = Color::White();
+    struct Count {
+        int full = 0, partial = 0;
+    };
+    auto count = [](const Frame& f) {
+        Count c;
+        const std::uint8_t* ground = f.At(0, 0);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const std::uint8_t* p = f.At(x, y);
+                if (p[0] > 250 && p[1] > 250 && p[2] > 250)
+                    ++c.full;
+                else if (std::abs(p[0] - ground[0]) > 8)
+                    ++c.partial;
+            }
+        return c;
+    };
+    for (const float shift : {0.0f, 0.25f, 0.5f, 0.8f}) {
+        SCOPED_TRACE(shift);
+        label.transform().SetPosition(Vector3(UIRect::kWidth / 2 + shift * px, UIRect::kHeight / 2 + shift * px, 0.0f));
+        const Count c = count(Render(engine, 360, 640));
+        EXPECT_EQ(c.full, 2);
+        EXPECT_EQ(c.partial, 0);
+    }
+    label.transform().SetLocalScale(Vector3(1.5f));
+    const Count scaled = count(Render(engine, 360, 640));
+    EXPECT_GT(scaled.partial, 2) << "a scaled line is filtered, not blown up pixel by pixel";
+}
+
 TEST_F(GlRendererTest, BothTextRasterizersDrawALabelAlike) {
     Engine engine;
     AddCamera(engine, Color::Black());

@@ -210,7 +210,9 @@ TEST_P(UiGoldenTest, MatchesTheStoredPicture) {
         const double share = static_cast<double>(differing) / static_cast<double>(want.rgba.size() / 4);
         if (share > kMaxDifferingShare) {
             const fs::path actual = fs::path("golden-actual") / (name + ".png");
-            Screenshot::SavePng(actual, drawn.rgba, drawn.width, drawn.height, &why);
+            std::error_code ec;
+            fs::create_directories(actual.parent_path(), ec);
+            if (!Screenshot::SavePng(actual, drawn.rgba, drawn.width, drawn.height, &why)) ADD_FAILURE() << why;
             ADD_FAILURE() << differing << " pixels differ (" << share * 100.0 << " %); drawn: " << fs::absolute(actual).string();
         }
     }
