@@ -639,9 +639,10 @@ void GlRenderer::Draw(Engine& engine) {
     glFlush();
     if (Camera::main(engine)) {
         HideUnderHole();
+        // No flush between the scene and the UI: the driver then shades each tile's scene and
+        // UI in one go, while it is in cache, which costs less than starting the UI's pass
+        // early (a flush here made the frame 3-13 % slower, paced and back to back).
         DrawScene(engine);
-        // The same for the scene while the UI is sent.
-        glFlush();
     }
 
     if (msaa) {
