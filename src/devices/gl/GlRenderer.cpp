@@ -63,6 +63,7 @@ flat out vec3 vEmission;
 #if FLAT
 out vec3 vLight;     // multiplies the surface colour
 out vec3 vHighlight; // added to it
+out vec2 vFace;      // the position across the face, for the bevel
 #endif
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
@@ -93,6 +94,9 @@ void main() {
     const float shininess = 28.0, strength = 0.22;
 #endif
     vHighlight = uLightColor * strength * pow(max(dot(n, normalize(l + v)), 0.0), shininess);
+    // The two coordinates of the mesh's own box along the face (its normal is along the third).
+    vec3 axis = abs(aNormal);
+    vFace = 2.0 * (axis.x > 0.5 ? aPos.yz : axis.y > 0.5 ? aPos.xz : aPos.xy);
 #endif
 }
 )";
@@ -107,6 +111,7 @@ flat in vec3 vEmission;
 #if FLAT
 in vec3 vLight;
 in vec3 vHighlight;
+in vec2 vFace;
 #endif
 uniform sampler2D uFace;  // TEXTURED: painted over the base colour
 // SURFACE: 0 plastic, 1 stone, 2 gem, 3 skin.
@@ -191,11 +196,10 @@ void main() {
 #endif
 #if FLAT
     {
-        vec3 a = abs(vLocal) * 2.0;
-        float hi = max(a.x, max(a.y, a.z));
-        float lo = min(a.x, min(a.y, a.z));
-        float mid = a.x + a.y + a.z - hi - lo;
-        color *= 1.0 - uBevel * (SURFACE == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, mid);
+        // Nearer a face's edge than 0.82 of the way from its middle, it darkens; on a cube the
+        // larger coordinate across the face says how near (the third, along the normal, is 1).
+        vec2 a = abs(vFace);
+        color *= 1.0 - uBevel * (SURFACE == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, max(a.x, a.y));
     }
 #endif
     fragColor = vec4((color + vEmission) * (1.0 - uVeil.a) + uVeil.rgb, vColor.a);
