@@ -543,6 +543,11 @@ void GlRenderer::WarmUp(Engine& engine) {
     const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
     instances_.assign(1, MakeInstance(model, glm::mat3(1.0f), glm::vec4(1.0f), glm::vec3(0.0f)));
     ++sceneFrame_;
+    // Every program is linked first and the compiler's memory handed back before the draws
+    // that build the driver's variants, so that building them reuses it.
+    for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program)
+        if ((looks | blended) & (1u << (program & (kPointsBit - 1)))) UseLit(program);
+    ReleaseCompiler();
     current_ = nullptr;
     for (int pass = 0; pass < 2; ++pass) {
         const bool opaque = pass == 0;
@@ -664,10 +669,13 @@ void GlRenderer::Draw(Engine& engine) {
     // The compiler's built-in function library is several megabytes the driver keeps until told
     // otherwise; with every program of the scene linked, that memory goes back to the heap for
     // the frames to use. A program linked later brings it back for a while.
-    if (compilerHeld_) {
-        compilerHeld_ = false;
-        gl::ReleaseCompiler();
-    }
+    ReleaseCompiler();
+}
+
+void GlRenderer::ReleaseCompiler() {
+    if (!compilerHeld_) return;
+    compilerHeld_ = false;
+    gl::ReleaseCompiler();
 }
 
 void GlRenderer::DrawScene(Engine& engine) {

@@ -169,6 +169,7 @@ private:
     // sampled nearest.
     void DrawInk(UiQuad quad, glm::vec4 color, const TextCache::Entry& e);
     void UseSampler(bool nearest);
+    void ReleaseCompiler();  // if a program was linked since it last was
     void ResizeTargets();
     // Culls the far side of closed meshes in the opaque pass; a mirroring transform flips
     // which side that is.
