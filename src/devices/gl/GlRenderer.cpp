@@ -545,8 +545,9 @@ void GlRenderer::WarmUp(Engine& engine) {
     ++sceneFrame_;
     // Every program is linked first and the compiler's memory handed back before the draws
     // that build the driver's variants, so that building them reuses it.
+    const auto has = [](std::uint32_t set, int program) { return (set & (1u << (program & (kPointsBit - 1)))) != 0; };
     for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program)
-        if ((looks | blended) & (1u << (program & (kPointsBit - 1)))) UseLit(program);
+        if (has(looks | blended, program)) UseLit(program);
     ReleaseCompiler();
     current_ = nullptr;
     for (int pass = 0; pass < 2; ++pass) {
@@ -562,7 +563,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         culling_ = -1;
         SetCulling(opaque, false);
         for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program) {
-            if (!((opaque ? looks : blended) & (1u << (program & (kPointsBit - 1))))) continue;
+            if (!has(opaque ? looks : blended, program)) continue;
             UseLit(program);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, warmTexture_);

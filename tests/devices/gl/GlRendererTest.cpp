@@ -199,8 +199,6 @@ TEST_F(GlRendererTest, LetterboxKeepsTheCanvasPortraitAtAnyWindowShape) {
     }
 }
 
-// The browser's glyphs (stb_truetype) go through the same text textures and land where the
-// desktop's (SDL2_ttf) do, at about the same size, outline included.
 TEST_F(GlRendererTest, TextCacheKeepsOnlyTheInkAndRasterisesABlankLineOnce) {
     // A line of 12 x 8 pixels, inked at (5, 2) and (7, 4) only; or nothing inked at all.
     struct Fake : TextRasterizer {
@@ -281,6 +279,8 @@ TEST_F(GlRendererTest, TextBetweenPixelsLandsOnWholeOnesUnblurredWhileScaledText
     EXPECT_GT(scaled.partial, 2) << "a scaled line is filtered, not blown up pixel by pixel";
 }
 
+// The browser's glyphs (stb_truetype) go through the same text textures and land where the
+// desktop's (SDL2_ttf) do, at about the same size, outline included.
 TEST_F(GlRendererTest, BothTextRasterizersDrawALabelAlike) {
     Engine engine;
     AddCamera(engine, Color::Black());
