@@ -61,8 +61,15 @@ out vec2 vUv;
 flat out vec4 vColor;
 flat out vec3 vEmission;
 #if FLAT
-out vec3 vLight;     // multiplies the surface colour
-out vec3 vHighlight; // added to it
+// The same at every corner of a face, so nothing is interpolated: the pixel takes them as they
+// are. A face of one colour gets its whole colour so; a grainy or painted one what multiplies
+// its colour and what is added to it.
+#if SOLID
+flat out vec3 vFaceColor;
+#else
+flat out vec3 vLight;
+flat out vec3 vHighlight;
+#endif
 out vec2 vFace;      // the position across the face, for the bevel
 #endif
 void main() {
@@ -83,17 +90,23 @@ void main() {
 #else
     float diffuse = max(dot(n, l), 0.0);
 #endif
-    vLight = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + diffuse * uLightColor;
+    vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + diffuse * uLightColor;
 #if SURFACE == 2
     const float shininess = 80.0, strength = 1.0;
     float rim = 1.0 - max(dot(n, v), 0.0);
-    vLight += 0.45 * rim * rim;
+    light += 0.45 * rim * rim;
 #elif SURFACE == 1
     const float shininess = 6.0, strength = 0.04;
 #else
     const float shininess = 28.0, strength = 0.22;
 #endif
-    vHighlight = uLightColor * strength * pow(max(dot(n, normalize(l + v)), 0.0), shininess);
+    vec3 highlight = uLightColor * strength * pow(max(dot(n, normalize(l + v)), 0.0), shininess);
+#if SOLID
+    vFaceColor = aColor.rgb * light + highlight;
+#else
+    vLight = light;
+    vHighlight = highlight;
+#endif
     // The two coordinates of the mesh's own box along the face (its normal is along the third).
     vec3 axis = abs(aNormal);
     vFace = 2.0 * (axis.x > 0.5 ? aPos.yz : axis.y > 0.5 ? aPos.xz : aPos.xy);
@@ -109,8 +122,12 @@ in vec2 vUv;
 flat in vec4 vColor;
 flat in vec3 vEmission;
 #if FLAT
-in vec3 vLight;
-in vec3 vHighlight;
+#if SOLID
+flat in vec3 vFaceColor;
+#else
+flat in vec3 vLight;
+flat in vec3 vHighlight;
+#endif
 in vec2 vFace;
 #endif
 uniform sampler2D uFace;  // TEXTURED: painted over the base colour
@@ -148,7 +165,9 @@ void main() {
         base *= (0.8 + 0.28 * grain) * (1.0 - 0.35 * fleck);
     }
 #endif
-#if FLAT
+#if FLAT && SOLID
+    vec3 color = vFaceColor;
+#elif FLAT
     vec3 color = base * vLight;
 #else
     vec3 l = -normalize(uLightDir);
@@ -177,9 +196,9 @@ void main() {
     }
     color += base * lit + 0.15 * glow;
 #endif
-#if FLAT
+#if FLAT && !SOLID
     color += vHighlight;
-#else
+#elif !FLAT
 #if SURFACE == 2
     const float shininess = 80.0, strength = 1.0;
 #elif SURFACE == 1
@@ -782,7 +801,8 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
         const int look = program & (kPointsBit - 1);
         char preamble[256];
         std::snprintf(preamble, sizeof preamble,
-                      "%s#define SURFACE %d\n#define FLAT %d\n#define TEXTURED %d\n#define POINTS %d\n",
+                      "%s#define SURFACE %d\n#define FLAT %d\n#define TEXTURED %d\n#define POINTS %d\n"
+                      "#define SOLID (FLAT && !TEXTURED && SURFACE != 1)\n",
                       gl::kGlslPrelude, look / 4, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
         p.id = Link(kLitVertex, kLitFragment, preamble);
         compilerHeld_ = true;
