@@ -184,16 +184,19 @@ void main() {
     // Only in the programs for objects a point light reaches, and only the lights that reach
     // them: the loop costs a software rasteriser dearly, per pixel and light. w holds
     // 1 / range^2, so a turn takes no square root or division but one inverse root; what
-    // scales with the surface colour is summed apart and multiplied once.
+    // scales with the surface colour is summed apart and multiplied once. These programs
+    // always have a light, and a software rasteriser runs a loop's body once more, masked,
+    // for the test at its top that ends it: tested at the bottom, the body runs once a light.
     vec3 lit = vec3(0.0), glow = vec3(0.0);
-    for (int i = 0; i < uPointCount; ++i) {
+    int i = 0;
+    do {
         vec3 d = uPointPos[i].xyz - vWorld;
         float d2 = max(dot(d, d), 1e-8);
         float f = max(1.0 - d2 * uPointPos[i].w, 0.0);
         f *= f;
         lit += uPointColor[i] * (f * max(dot(n, d), 0.0) * inversesqrt(d2));
         glow += uPointColor[i] * f;
-    }
+    } while (++i < uPointCount);
     color += base * lit + 0.15 * glow;
 #endif
 #if FLAT && !SOLID
