@@ -193,7 +193,7 @@ std::string MakeReplayDataDir(const ReplayHeader& header) {
 
 LogToTrace::LogToTrace(Engine& engine)
     : listener_([&engine](LogLevel level, std::string_view text) {
-          if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", std::string(text)}});
+          if (engine.Tracing()) engine.TraceEvent("log", {{"level", LevelName(level)}, {"text", text}});
       }) {}
 
 RunLog::RunLog(const RunOptions& options, const Engine& engine) {

@@ -276,7 +276,7 @@ void Begin(const WebOptions& options, const AppHooks& hooks, const std::string& 
             engine.TraceEvent("log", {{"level", level == LogLevel::Info      ? "info"
                                                  : level == LogLevel::Warning ? "warning"
                                                                               : "error"},
-                                      {"text", std::string(text)}});
+                                      {"text", text}});
     });
 
     const std::string scene = hooks.setupScenes(engine, run);

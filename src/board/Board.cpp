@@ -55,10 +55,15 @@ std::optional<Board> Board::FromString(std::string_view cells, std::string* erro
 }
 
 std::string Board::ToString() const {
-    std::string out(cells_.size(), '.');
+    std::string out;
+    ToString(out);
+    return out;
+}
+
+void Board::ToString(std::string& out) const {
+    out.assign(cells_.size(), '.');
     for (std::size_t i = 0; i < cells_.size(); ++i) out[i] = static_cast<char>(cells_[i]);
     if (OnBoard(piece_)) out[static_cast<std::size_t>(piece_)] = 'P';
-    return out;
 }
 
 nlohmann::json Board::ToJson() const { return {{"nRow", nRow_}, {"cells", ToString()}}; }

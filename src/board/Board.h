@@ -60,6 +60,8 @@ public:
     static std::optional<Board> FromString(std::string_view cells, std::string* error = nullptr);
     // The same characters back; 'P' on the piece's cell.
     std::string ToString() const;
+    // The same into `out`, which keeps its storage.
+    void ToString(std::string& out) const;
 
     // {"nRow": 5, "cells": "....P...."}, the cells as ToString writes them.
     nlohmann::json ToJson() const;

@@ -107,7 +107,7 @@ Routine GameController::InitGame() {
 void GameController::OnSwipe(SwipeDirection direction) {
     const auto traceSwipe = [&](const char* result) {
         if (engine().Tracing())
-            engine().TraceEvent("swipe", {{"dir", std::string(SwipeDirectionName(direction))}, {"result", result}});
+            engine().TraceEvent("swipe", {{"dir", SwipeDirectionName(direction)}, {"result", result}});
     };
     if (!isReady || LevelUp::isRun(engine())) {
         traceSwipe("closed");
@@ -166,10 +166,20 @@ void GameController::MoveCharater(int step, int count, int limit) {
     piece.blockIndex = t;
 
     if (engine().Tracing()) {
-        nlohmann::ordered_json pushed = nlohmann::ordered_json::array();
-        for (const Push& p : pushes) pushed.push_back({p.from, p.to});
-        engine().TraceEvent("move",
-                            {{"from", b}, {"to", t}, {"count", count}, {"limit", limit}, {"pushed", pushed}});
+        // On the stack for any board the game draws, so a traced move allocates nothing.
+        std::array<std::array<int, 2>, 16> few{};
+        std::vector<std::array<int, 2>> many;
+        std::span<std::array<int, 2>> pushed(few.data(), std::min(few.size(), pushes.size()));
+        if (pushes.size() > few.size()) {
+            many.resize(pushes.size());
+            pushed = many;
+        }
+        for (std::size_t k = 0; k < pushes.size(); ++k) pushed[k] = {pushes[k].from, pushes[k].to};
+        engine().TraceEvent("move", {{"from", b},
+                                     {"to", t},
+                                     {"count", count},
+                                     {"limit", limit},
+                                     {"pushed", std::span<const std::array<int, 2>>(pushed)}});
     }
 }
 
@@ -477,7 +487,8 @@ AudioSource* GameController::OwnAudio() const { return gameObject().GetComponent
 void GameController::TraceBoard() {
     if (!engine().Tracing()) return;
     const ScoreCounter* score = scoreUI.Get();
-    engine().TraceEvent("board", {{"cells", BoardString()},
+    CurrentBoard().ToString(traceCells_);
+    engine().TraceEvent("board", {{"cells", traceCells_},
                                   {"score", score ? score->Value() : 0},
                                   {"level", LevelManager::CurrentLevelIndex(engine())}});
 }

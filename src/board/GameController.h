@@ -122,4 +122,6 @@ private:
     bool VideoReady() const;
     void TraceBoard();
     void TraceDecision(const char* result);
+
+    std::string traceCells_;  // reused by every traced board
 };

@@ -441,7 +441,7 @@ void Engine::SetAdClient(AdClient* client) {
 
 bool Engine::Tracing() const { return trace_ != nullptr && trace_->IsOpen(); }
 
-void Engine::TraceEvent(std::string_view event, nlohmann::ordered_json fields) {
+void Engine::TraceEvent(std::string_view event, std::initializer_list<TraceField> fields) {
     if (!Tracing()) return;
-    trace_->Write(time_.frameCount(), time_.timePrecise(), event, std::move(fields));
+    trace_->Write(time_.frameCount(), time_.timePrecise(), event, fields);
 }

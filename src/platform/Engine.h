@@ -24,12 +24,12 @@
 #include "platform/Random.h"
 #include "platform/RoutineRunner.h"
 #include "platform/Time.h"
+#include "platform/Trace.h"
 
 class TweenRunner;
 class TriggerWorld;
 class PointerDispatch;
 class SettingsStore;
-class Trace;
 class AudioDevice;
 class AppServices;
 class GamesService;
@@ -171,7 +171,7 @@ public:
     void SetTrace(Trace* trace) { trace_ = trace; }
     bool Tracing() const;
     // Writes one trace line stamped with this frame and game time (when tracing).
-    void TraceEvent(std::string_view event, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    void TraceEvent(std::string_view event, std::initializer_list<TraceField> fields = {});
 
 private:
     friend class GameObject;

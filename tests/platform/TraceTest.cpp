@@ -2,16 +2,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Trace.h"
 
 namespace {
-
-using nlohmann::ordered_json;
 
 class TraceTest : public ::testing::Test {
 protected:
@@ -51,9 +53,8 @@ TEST_F(TraceTest, WritesOneLinePerCallWithFieldsInInsertionOrder) {
     // Not alphabetical: the order given must survive.
     trace.Write(12, 0.2, "swipe", {{"dir", "TOP_LEFT"}, {"result", "moved"}, {"count", 2}});
     trace.Write(13, 0.25, "decision");
-    trace.Write(
-        14, 0.5, "move",
-        {{"to", 7}, {"from", 3}, {"pushed", ordered_json::array({ordered_json::array({4, 5})})}});
+    const std::array<std::array<int, 2>, 1> pushed{{{4, 5}}};
+    trace.Write(14, 0.5, "move", {{"to", 7}, {"from", 3}, {"pushed", std::span<const std::array<int, 2>>(pushed)}});
     trace.Close();
     EXPECT_FALSE(trace.IsOpen());
 
@@ -71,6 +72,40 @@ TEST_F(TraceTest, FieldsCannotOverwriteFrameTimeOrEvent) {
     trace.Write(3, 1.0, "log", {{"ev", "other"}, {"level", "info"}, {"f", 99}, {"t", 5}});
     trace.Close();
     EXPECT_EQ(Contents(), "{\"f\":3,\"t\":1.0,\"ev\":\"log\",\"level\":\"info\"}\n");
+}
+
+TEST_F(TraceTest, EachKindOfValueIsWrittenAsJson) {
+    Trace trace;
+    OpenOrFail(trace);
+    const std::vector<int> cells{3, -1, 24};
+    const std::array<std::array<int, 2>, 2> pairs{{{1, 2}, {3, 4}}};
+    const std::string name = "Block 7(Clone)";
+    trace.Write(1, 0.0, "kinds",
+                {{"yes", true},
+                 {"no", false},
+                 {"neg", -42},
+                 {"big", std::size_t{18446744073709551615u}},
+                 {"half", 0.5},
+                 {"whole", 2.0},
+                 {"tiny", 1e-7},
+                 {"name", name},
+                 {"view", std::string_view("a\"b\\c\n\t\x01")},
+                 {"cells", cells},
+                 {"none", std::vector<int>{}},
+                 {"pairs", std::span<const std::array<int, 2>>(pairs)}});
+    trace.Close();
+    EXPECT_EQ(Contents(),
+              "{\"f\":1,\"t\":0.0,\"ev\":\"kinds\",\"yes\":true,\"no\":false,\"neg\":-42,"
+              "\"big\":18446744073709551615,\"half\":0.5,\"whole\":2.0,\"tiny\":1e-07,\"name\":\"Block 7(Clone)\","
+              "\"view\":\"a\\\"b\\\\c\\n\\t\\u0001\",\"cells\":[3,-1,24],\"none\":[],\"pairs\":[[1,2],[3,4]]}\n");
+}
+
+TEST_F(TraceTest, ANameGivenTwiceKeepsItsFirstPlaceAndItsLastValue) {
+    Trace trace;
+    OpenOrFail(trace);
+    trace.Write(1, 0.0, "e", {{"a", 1}, {"b", 2}, {"a", 3}});
+    trace.Close();
+    EXPECT_EQ(Contents(), "{\"f\":1,\"t\":0.0,\"ev\":\"e\",\"a\":3,\"b\":2}\n");
 }
 
 struct TimeCase {
@@ -129,11 +164,14 @@ TEST_F(TraceTest, InvalidUtf8InTextDoesNotLoseTheLine) {
     Trace trace;
     OpenOrFail(trace);
     trace.Write(1, 0.0, "log", {{"text", std::string("bad \xff byte")}});
-    trace.Write(2, 0.0, "log", {{"text", "fine"}});
+    trace.Write(2, 0.0, "log", {{"text", "fine \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB2"}});
+    // Cut short, overlong and a surrogate: each a replacement, the text after it kept.
+    trace.Write(3, 0.0, "log", {{"text", "cut \xE2\x82 x \xC0\xAF y \xED\xA0\x80 z \xE2"}});
     trace.Close();
     EXPECT_EQ(Contents(),
               "{\"f\":1,\"t\":0.0,\"ev\":\"log\",\"text\":\"bad \xEF\xBF\xBD byte\"}\n"
-              "{\"f\":2,\"t\":0.0,\"ev\":\"log\",\"text\":\"fine\"}\n");
+              "{\"f\":2,\"t\":0.0,\"ev\":\"log\",\"text\":\"fine \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB2\"}\n"
+              "{\"f\":3,\"t\":0.0,\"ev\":\"log\",\"text\":\"cut \xEF\xBF\xBD x \xEF\xBF\xBD y \xEF\xBF\xBD z \xEF\xBF\xBD\"}\n");
 }
 
 TEST_F(TraceTest, UncreatablePathFailsWithAMessage) {
