@@ -463,6 +463,7 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
     instances_.reserve(512);
     batches_.reserve(128);
     transparent_.reserve(64);
+    shadows_.reserve(64);
     ui_.reserve(128);
 }
 
@@ -627,6 +628,15 @@ void GlRenderer::WarmUp(Engine& engine) {
         glBindSampler(0, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
         uiCurrent_ = -1;
+        // An open panel's depth clear over its hole: the driver clears part of a buffer with a
+        // program of its own, built on first use, which would otherwise stall the frame the
+        // first panel opens. One pixel, before this frame's own clear.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(viewport_.x(), viewport_.y(), 1, 1);
+        gl::ClearDepth(0.0f);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        gl::ClearDepth(1.0f);
+        glDisable(GL_SCISSOR_TEST);
     }
     glDisable(GL_BLEND);
     glFinish();
