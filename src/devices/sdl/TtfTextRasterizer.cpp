@@ -1,5 +1,6 @@
 #include "devices/sdl/TtfTextRasterizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -27,22 +28,48 @@ TtfTextRasterizer::TtfTextRasterizer() {
                                       : regular.string()));
         return;
     }
+    regularPath_ = regular.string();
     const std::filesystem::path bold = TextCache::FontPath(true);
     if (!bold.empty()) bold_ = TTF_OpenFont(bold.c_str(), 32);
+    if (bold_) boldPath_ = bold.string();
     scratch_.reserve(256);
+    faces_.reserve(kFaces);
 }
 
 TtfTextRasterizer::~TtfTextRasterizer() {
+    for (const Face& f : faces_) TTF_CloseFont(f.font);
     if (bold_) TTF_CloseFont(bold_);
     if (regular_) TTF_CloseFont(regular_);
+}
+
+TTF_Font* TtfTextRasterizer::FaceFor(bool bold, int pixelSize, int outline) {
+    ++uses_;
+    for (Face& f : faces_)
+        if (f.bold == bold && f.pixelSize == pixelSize && f.outline == outline) {
+            f.used = uses_;
+            return f.font;
+        }
+    // No bold face: the regular one, emboldened.
+    const bool own = bold && bold_;
+    TTF_Font* font = TTF_OpenFont((own ? boldPath_ : regularPath_).c_str(), pixelSize);
+    if (!font) return nullptr;
+    if (bold && !own) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (outline > 0) TTF_SetFontOutline(font, outline);
+    if (faces_.size() >= kFaces) {
+        auto oldest = std::min_element(faces_.begin(), faces_.end(),
+                                       [](const Face& a, const Face& b) { return a.used < b.used; });
+        TTF_CloseFont(oldest->font);
+        faces_.erase(oldest);
+    }
+    faces_.push_back({bold, pixelSize, outline, font, uses_});
+    return font;
 }
 
 bool TtfTextRasterizer::Rasterize(std::string_view text, int pixelSize, bool bold, int align, int outline,
                                   std::uint32_t outlineColor, TextPicture& out) {
     if (!regular_) return false;
-    TTF_Font* font = bold && bold_ ? bold_ : regular_;
-    TTF_SetFontSize(font, pixelSize);
-    TTF_SetFontStyle(font, bold && !bold_ ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+    TTF_Font* font = FaceFor(bold, pixelSize, 0);
+    if (!font) return false;
     TTF_SetFontWrappedAlign(font, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
                                   : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                : TTF_WRAPPED_ALIGN_CENTER);
@@ -71,11 +98,10 @@ bool TtfTextRasterizer::Rasterize(std::string_view text, int pixelSize, bool bol
     }
     if (outline > 0) {
         // The stroke: the same line rendered with the font's outline, the glyphs over it.
-        TTF_SetFontOutline(font, outline);
+        TTF_Font* outlined = FaceFor(bold, pixelSize, outline);
         const SDL_Color stroke{static_cast<Uint8>(outlineColor >> 16), static_cast<Uint8>(outlineColor >> 8),
                                static_cast<Uint8>(outlineColor), 255};
-        SDL_Surface* wide = TTF_RenderUTF8_Blended(font, scratch_.c_str(), stroke);
-        TTF_SetFontOutline(font, 0);
+        SDL_Surface* wide = outlined ? TTF_RenderUTF8_Blended(outlined, scratch_.c_str(), stroke) : nullptr;
         SDL_Surface* back = wide ? SDL_ConvertSurfaceFormat(wide, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
         if (wide) SDL_FreeSurface(wide);
         if (back) {

@@ -2,6 +2,7 @@
 // The desktop's text: SDL2_ttf with the DejaVu faces (TextCache::FontPath).
 #include <SDL2/SDL_ttf.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +21,24 @@ public:
                    TextPicture& out) override;
 
 private:
+    // A font object per size, weight and outline: setting any of them on one object throws
+    // away every glyph it has rendered, so one object for all would render each text's glyphs
+    // afresh, and a changing score costs a visible slice of its frame.
+    struct Face {
+        bool bold = false;
+        int pixelSize = 0;
+        int outline = 0;
+        TTF_Font* font = nullptr;
+        std::uint64_t used = 0;
+    };
+    static constexpr std::size_t kFaces = 16;
+    TTF_Font* FaceFor(bool bold, int pixelSize, int outline);
+
     TTF_Font* regular_ = nullptr;
     TTF_Font* bold_ = nullptr;
+    std::string regularPath_, boldPath_;
+    std::vector<Face> faces_;
+    std::uint64_t uses_ = 0;
     std::string scratch_;
     std::vector<float> coverage_;  // a wrapped text's glyphs, for its stroke
 };

@@ -455,6 +455,37 @@ TEST(TtfTextRasterizerTest, AWrappedTextGetsItsOutlineBakedLikeASingleLine) {
     }
 }
 
+// Fonts are kept per size, weight and outline: no setting made for one text may leak into
+// another, and a text drawn again after more sizes than are kept comes out the same.
+TEST(TtfTextRasterizerTest, ATextComesOutTheSameWhateverWasRasterisedBeforeIt) {
+    TtfTextRasterizer ttf;
+    if (!ttf.HasFont()) GTEST_SKIP() << "no DejaVu font here";
+    struct Ask {
+        const char* text;
+        int size;
+        bool bold;
+        int outline;
+    };
+    const Ask asks[] = {{"26", 100, true, 4}, {"LEVEL 3", 30, true, 0}, {"Best", 30, false, 2}, {"Best", 30, false, 0}};
+    std::vector<TextPicture> first;
+    TextPicture p;
+    for (const Ask& a : asks) {
+        ASSERT_TRUE(ttf.Rasterize(a.text, a.size, a.bold, 1, a.outline, 0x102030, p));
+        first.push_back(p);
+    }
+    // The outline widens the line by its width on each side: the stroked and plain "Best"
+    // did not share one font's setting.
+    EXPECT_EQ(first[2].width, first[3].width + 4);
+    EXPECT_EQ(first[2].height, first[3].height + 4);
+    for (int size = 10; size < 60; size += 2) ASSERT_TRUE(ttf.Rasterize("filler", size, size % 4 == 0, 0, size % 3, 0, p));
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = std::size(asks); i-- > 0;) {
+            const Ask& a = asks[i];
+            ASSERT_TRUE(ttf.Rasterize(a.text, a.size, a.bold, 1, a.outline, 0x102030, p));
+            EXPECT_EQ(p.rgba, first[i].rgba) << a.text << " at " << a.size << ", outline " << a.outline << ", round " << round;
+        }
+}
+
 // Whatever an earlier frame left in the depth buffer must never hide a piece of this one (a
 // renderer that clears less than the whole buffer must clear around all it draws): a frame
 // after a wall standing right in front of the camera looks like one after a wall far behind.
