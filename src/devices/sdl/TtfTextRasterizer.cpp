@@ -44,25 +44,30 @@ TtfTextRasterizer::~TtfTextRasterizer() {
 
 TTF_Font* TtfTextRasterizer::FaceFor(bool bold, int pixelSize, int outline) {
     ++uses_;
+    Face* face = nullptr;
     for (Face& f : faces_)
-        if (f.bold == bold && f.pixelSize == pixelSize && f.outline == outline) {
-            f.used = uses_;
-            return f.font;
+        if (f.bold == bold && f.outline == outline) face = &f;
+    if (!face) {
+        // No bold face: the regular one, emboldened.
+        const bool own = bold && bold_;
+        TTF_Font* font = TTF_OpenFont((own ? boldPath_ : regularPath_).c_str(), pixelSize);
+        if (!font) return nullptr;
+        if (bold && !own) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        if (outline > 0) TTF_SetFontOutline(font, outline);
+        if (faces_.size() >= kFaces) {
+            auto oldest = std::min_element(faces_.begin(), faces_.end(),
+                                           [](const Face& a, const Face& b) { return a.used < b.used; });
+            TTF_CloseFont(oldest->font);
+            faces_.erase(oldest);
         }
-    // No bold face: the regular one, emboldened.
-    const bool own = bold && bold_;
-    TTF_Font* font = TTF_OpenFont((own ? boldPath_ : regularPath_).c_str(), pixelSize);
-    if (!font) return nullptr;
-    if (bold && !own) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    if (outline > 0) TTF_SetFontOutline(font, outline);
-    if (faces_.size() >= kFaces) {
-        auto oldest = std::min_element(faces_.begin(), faces_.end(),
-                                       [](const Face& a, const Face& b) { return a.used < b.used; });
-        TTF_CloseFont(oldest->font);
-        faces_.erase(oldest);
+        face = &faces_.emplace_back(Face{bold, outline, pixelSize, font, 0});
     }
-    faces_.push_back({bold, pixelSize, outline, font, uses_});
-    return font;
+    face->used = uses_;
+    if (face->pixelSize != pixelSize) {
+        TTF_SetFontSize(face->font, pixelSize);
+        face->pixelSize = pixelSize;
+    }
+    return face->font;
 }
 
 bool TtfTextRasterizer::Rasterize(std::string_view text, int pixelSize, bool bold, int align, int outline,

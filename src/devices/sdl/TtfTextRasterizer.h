@@ -21,17 +21,18 @@ public:
                    TextPicture& out) override;
 
 private:
-    // A font object per size, weight and outline: setting any of them on one object throws
-    // away every glyph it has rendered, so one object for all would render each text's glyphs
-    // afresh, and a changing score costs a visible slice of its frame.
+    // A font object per weight and outline, each set to the size it last drew at: setting the
+    // size, weight or outline of one throws away every glyph it has rendered, so one object
+    // for all would render each text's glyphs afresh. A changing score is drawn at the size
+    // drawn last and reuses its glyphs.
     struct Face {
         bool bold = false;
-        int pixelSize = 0;
         int outline = 0;
+        int pixelSize = 0;
         TTF_Font* font = nullptr;
         std::uint64_t used = 0;
     };
-    static constexpr std::size_t kFaces = 16;
+    static constexpr std::size_t kFaces = 6;
     TTF_Font* FaceFor(bool bold, int pixelSize, int outline);
 
     TTF_Font* regular_ = nullptr;

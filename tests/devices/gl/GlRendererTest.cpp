@@ -455,8 +455,9 @@ TEST(TtfTextRasterizerTest, AWrappedTextGetsItsOutlineBakedLikeASingleLine) {
     }
 }
 
-// Fonts are kept per size, weight and outline: no setting made for one text may leak into
-// another, and a text drawn again after more sizes than are kept comes out the same.
+// Fonts are kept per weight and outline, each at the size it drew last: no setting made for
+// one text may leak into another, and a text drawn again after many other sizes, and more
+// weights and outlines than are kept, comes out the same.
 TEST(TtfTextRasterizerTest, ATextComesOutTheSameWhateverWasRasterisedBeforeIt) {
     TtfTextRasterizer ttf;
     if (!ttf.HasFont()) GTEST_SKIP() << "no DejaVu font here";
