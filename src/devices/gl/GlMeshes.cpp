@@ -85,7 +85,9 @@ std::vector<Vertex> Cube() {
 
 std::vector<Vertex> Sphere() {
     std::vector<Vertex> v;
-    constexpr int kRings = 16, kSegments = 24;
+    // The largest sphere the game draws is some 55 pixels across: 18 sides leave its outline
+    // within 0.4 pixel of a circle's, and every triangle costs the software driver's setup.
+    constexpr int kRings = 12, kSegments = 18;
     auto point = [](int ring, int segment) {
         const float theta = kPi * static_cast<float>(ring) / kRings;
         const float phi = 2.0f * kPi * static_cast<float>(segment) / kSegments;
@@ -94,9 +96,10 @@ std::vector<Vertex> Sphere() {
     for (int r = 0; r < kRings; ++r)
         for (int s = 0; s < kSegments; ++s) {
             const glm::vec3 a = point(r, s), b = point(r + 1, s), c = point(r + 1, s + 1), d = point(r, s + 1);
-            // Smooth: the normal of a unit sphere is its position.
-            Triangle(v, a * 0.5f, b * 0.5f, c * 0.5f, a, b, c);
-            Triangle(v, a * 0.5f, c * 0.5f, d * 0.5f, a, c, d);
+            // Smooth: the normal of a unit sphere is its position. At the poles one of the two
+            // has two corners on the pole and covers nothing.
+            if (r < kRings - 1) Triangle(v, a * 0.5f, b * 0.5f, c * 0.5f, a, b, c);
+            if (r > 0) Triangle(v, a * 0.5f, c * 0.5f, d * 0.5f, a, c, d);
         }
     return v;
 }
