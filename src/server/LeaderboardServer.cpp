@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <cstring>
 #include <limits>
 
@@ -193,10 +194,26 @@ bool LeaderboardServer::Bind(std::string* why) {
     return true;
 }
 
-void LeaderboardServer::Run() { http_->listen_after_bind(); }
+void LeaderboardServer::Run() {
+    {
+        std::lock_guard lock(runMutex_);
+        if (stopAsked_) return;
+        runStarted_ = true;
+    }
+    http_->listen_after_bind();
+    runEnded_ = true;
+}
 
 void LeaderboardServer::Stop() {
-    if (http_) http_->stop();
+    if (!http_) return;
+    {
+        std::lock_guard lock(runMutex_);
+        stopAsked_ = true;
+        if (!runStarted_) return;  // Run will not start listening now
+    }
+    // Run is on its way into the listening loop: wait until it is up (or over), then stop it.
+    while (!http_->is_running() && !runEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http_->stop();
 }
 
 std::string LeaderboardServer::CachedBoard(const std::string& key, const std::function<std::string()>& make) {

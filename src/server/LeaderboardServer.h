@@ -83,6 +83,11 @@ private:
         std::uint64_t version = 0;
         double at = 0.0;  // steady clock, seconds
     };
+    // Run and Stop from different threads: a stop asked before the listening loop is up would
+    // be lost (the HTTP library drops a stop while it is not running) and Run would wait forever.
+    std::mutex runMutex_;
+    bool stopAsked_ = false, runStarted_ = false;
+    std::atomic<bool> runEnded_{false};
     std::atomic<std::uint64_t> boardVersion_{0};
     std::atomic<int> changing_{0};
     std::mutex cacheMutex_;

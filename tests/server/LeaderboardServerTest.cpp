@@ -2,10 +2,13 @@
 // this test process starts), through the real HTTP server on loopback.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "ServerTestSupport.h"
 #include "platform/Replay.h"
@@ -614,4 +617,35 @@ TEST(SqliteStorageTest, OnlyTheTokensHashIsStored) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, LeaderboardServerTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+// A stop asked before the listening loop is up (a signal at start-up, a test that ends at
+// once) ends the server all the same, whether it comes before Run or while Run starts.
+TEST(LeaderboardServerStopTest, AStopRightAfterTheStartIsNotLost) {
+    TempFolder folder;
+    std::string skip;
+    const std::string db = FreshDatabase("sqlite", folder.path, &skip);
+    if (db.empty()) GTEST_SKIP() << skip;
+    auto storage = OpenStorage(db, 1);
+    Metrics metrics;
+    for (int round = 0; round < 40; ++round) {
+        // Kept alive on failure: a Run still blocked must not see its server freed.
+        auto server = std::make_unique<LeaderboardServer>(*storage, metrics, nullptr, TestServer::Config());
+        std::string why;
+        ASSERT_TRUE(server->Bind(&why)) << why;
+        std::promise<void> ended;
+        std::future<void> done = ended.get_future();
+        std::thread run([&server, &ended] {
+            server->Run();
+            ended.set_value();
+        });
+        if (round % 2 == 1) std::this_thread::yield();
+        server->Stop();
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            run.detach();
+            static_cast<void>(server.release());
+            FAIL() << "the server still runs 10 s after Stop, round " << round;
+        }
+        run.join();
+    }
+}
 }  // namespace
