@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "board/Hand.h"
 #include "board/LevelUp.h"
 #include "pieces/Block.h"

@@ -16,8 +16,6 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/InputState.h"

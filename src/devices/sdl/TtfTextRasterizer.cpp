@@ -20,26 +20,28 @@ TtfTextRasterizer::TtfTextRasterizer() {
         }
         g_ttfStarted = true;
     }
+    // Each face is opened once here to know it loads; the fonts that draw are opened per
+    // weight and outline (FaceFor).
+    const auto loads = [](const std::filesystem::path& path) {
+        TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), 32);
+        if (font) TTF_CloseFont(font);
+        return font != nullptr;
+    };
     const std::filesystem::path regular = TextCache::FontPath(false);
-    if (!regular.empty()) regular_ = TTF_OpenFont(regular.c_str(), 32);
-    if (!regular_) {
+    if (!loads(regular)) {
         Log::Warning("text disabled: no font at " +
                      (regular.empty() ? std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf (install fonts-dejavu-core)")
                                       : regular.string()));
         return;
     }
     regularPath_ = regular.string();
-    const std::filesystem::path bold = TextCache::FontPath(true);
-    if (!bold.empty()) bold_ = TTF_OpenFont(bold.c_str(), 32);
-    if (bold_) boldPath_ = bold.string();
+    if (const std::filesystem::path bold = TextCache::FontPath(true); loads(bold)) boldPath_ = bold.string();
     scratch_.reserve(256);
     faces_.reserve(kFaces);
 }
 
 TtfTextRasterizer::~TtfTextRasterizer() {
     for (const Face& f : faces_) TTF_CloseFont(f.font);
-    if (bold_) TTF_CloseFont(bold_);
-    if (regular_) TTF_CloseFont(regular_);
 }
 
 TTF_Font* TtfTextRasterizer::FaceFor(bool bold, int pixelSize, int outline) {
@@ -49,7 +51,7 @@ TTF_Font* TtfTextRasterizer::FaceFor(bool bold, int pixelSize, int outline) {
         if (f.bold == bold && f.outline == outline) face = &f;
     if (!face) {
         // No bold face: the regular one, emboldened.
-        const bool own = bold && bold_;
+        const bool own = bold && !boldPath_.empty();
         TTF_Font* font = TTF_OpenFont((own ? boldPath_ : regularPath_).c_str(), pixelSize);
         if (!font) return nullptr;
         if (bold && !own) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
@@ -72,7 +74,7 @@ TTF_Font* TtfTextRasterizer::FaceFor(bool bold, int pixelSize, int outline) {
 
 bool TtfTextRasterizer::Rasterize(std::string_view text, int pixelSize, bool bold, int align, int outline,
                                   std::uint32_t outlineColor, TextPicture& out) {
-    if (!regular_) return false;
+    if (regularPath_.empty()) return false;
     TTF_Font* font = FaceFor(bold, pixelSize, 0);
     if (!font) return false;
     TTF_SetFontWrappedAlign(font, align == 0 ? TTF_WRAPPED_ALIGN_LEFT

@@ -16,7 +16,7 @@ public:
     TtfTextRasterizer(const TtfTextRasterizer&) = delete;
     TtfTextRasterizer& operator=(const TtfTextRasterizer&) = delete;
 
-    bool HasFont() const override { return regular_ != nullptr; }
+    bool HasFont() const override { return !regularPath_.empty(); }
     bool Rasterize(std::string_view text, int pixelSize, bool bold, int align, int outline, std::uint32_t outlineColor,
                    TextPicture& out) override;
 
@@ -35,9 +35,7 @@ private:
     static constexpr std::size_t kFaces = 6;
     TTF_Font* FaceFor(bool bold, int pixelSize, int outline);
 
-    TTF_Font* regular_ = nullptr;
-    TTF_Font* bold_ = nullptr;
-    std::string regularPath_, boldPath_;
+    std::string regularPath_, boldPath_;  // empty: no such face (no bold: the regular, emboldened)
     std::vector<Face> faces_;
     std::uint64_t uses_ = 0;
     std::string scratch_;
