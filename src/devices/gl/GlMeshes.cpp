@@ -184,7 +184,19 @@ GlMeshes::GlMeshes()
     // The UI quad shares the vertex layout; its normals go unused.
     std::vector<Vertex> ui = Quad();
     for (Vertex& v : ui) v.normal = glm::vec3(0.0f);
+    // The middle, then the frame: a trapezoid on each side, from the outer corners (z = 0) to
+    // the inner ones (z = 1). Both parts share the inner corners exactly, so no pixel on the
+    // seam is drawn twice or left out.
+    for (const Vertex& v : Quad()) ui.push_back({glm::vec3(v.position.x, v.position.y, 1.0f), glm::vec3(0.0f), v.uv});
+    const glm::vec2 corners[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 a = corners[i], b = corners[(i + 1) % 4];
+        const auto at = [](glm::vec2 c, float inner) { return Vertex{glm::vec3(c, inner), glm::vec3(0.0f), c + 0.5f}; };
+        for (const Vertex& v : {at(a, 0.0f), at(b, 0.0f), at(b, 1.0f), at(a, 0.0f), at(b, 1.0f), at(a, 1.0f)}) ui.push_back(v);
+    }
     uiQuad_ = Upload(ui);
+    uiQuad_.vertices = kUiInnerFirst;
+    uiQuad_.boundsHi.z = 0.0f;
     quad_.closed = uiQuad_.closed = false;
 }
 

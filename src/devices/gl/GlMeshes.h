@@ -26,8 +26,12 @@ public:
     GlMeshes& operator=(const GlMeshes&) = delete;
 
     const Mesh& Get(MeshRenderer::Mesh kind) const;
-    // Two triangles over [-0.5, 0.5]², position only, for the UI.
+    // Two triangles over [-0.5, 0.5]², position only, for the UI. Past its `vertices` the same
+    // buffer holds the quad in two parts: its middle (kUiInnerFirst) and the frame around it
+    // (kUiFrameFirst), whose inner corners have z = 1 for the vertex shader to move inwards.
     const Mesh& UiQuad() const { return uiQuad_; }
+    static constexpr GLint kUiInnerFirst = 6, kUiInnerVertices = 6;
+    static constexpr GLint kUiFrameFirst = 12, kUiFrameVertices = 24;
 
 private:
     Mesh cube_, sphere_, quad_, diamond_, cylinder_, uiQuad_;

@@ -231,16 +231,19 @@ void main() {
 const char* const kUiVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uMvp;
+uniform vec2 uInset;  // the quad in parts: corners with z = 1 move in by this share of its size
 out vec2 vUv;
 void main() {
-    vUv = aPos.xy + 0.5;
-    gl_Position = uMvp * vec4(aPos.xy, 0.0, 1.0);
+    vec2 p = aPos.xy * (1.0 - 2.0 * aPos.z * uInset);
+    vUv = p + 0.5;
+    gl_Position = uMvp * vec4(p, 0.0, 1.0);
 }
 )";
 
 // One program per kind of UI quad, so a pixel runs only its own kind: a software rasteriser
 // pays for every branch it cannot rule out. MODE: 0 shape (rounded rectangle, circle, panel),
-// 1 texture (text, its outline baked in), 5 soft round shadow. The shapes (and the touch
+// 1 texture (text, its outline baked in), 5 soft round shadow, 6 a shape's face alone (the
+// middle of a large shape, where the shape program would give the face's colour anyway). The shapes (and the touch
 // marker, a dot and a ring drawn as two circles) share one program, as every program the
 // driver builds keeps 0.3-0.6 MB for the whole run: a circle is a rounded rectangle whose
 // radius is past half its short side, a panel's shade is a uniform (1, 0 for none), and the
@@ -263,6 +266,8 @@ void main() {
 #elif MODE == 5
     float r = length(vUv - 0.5) * 2.0;
     fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
+#elif MODE == 6
+    fragColor = vec4(uColor.rgb * (uShade.x + uShade.y * vUv.y), uColor.a);
 #else
     vec2 p = (vUv - 0.5) * uSizePx;
     float r = min(uRadiusPx, min(uSizePx.x, uSizePx.y) * 0.5);
@@ -422,8 +427,8 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
         std::snprintf(preamble, sizeof preamble, "%s#define MODE %d\n", gl::kGlslPrelude, mode);
         ui.id = Link(kUiVertex, kUiFragment, preamble);
         auto U = [&ui](const char* name) { return glGetUniformLocation(ui.id, name); };
-        ui.u = {U("uMvp"),   U("uColor"),     U("uSizePx"),    U("uRadiusPx"),
-                U("uShade"), U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner"), U("uVeil")};
+        ui.u = {U("uMvp"),   U("uColor"),     U("uSizePx"),    U("uRadiusPx"), U("uShade"),
+                U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner"), U("uVeil"),     U("uInset")};
         glUseProgram(ui.id);
         glUniform1i(U("uTex"), 0);
     }
@@ -627,6 +632,11 @@ void GlRenderer::WarmUp(Engine& engine) {
         }
         glBindSampler(0, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
+        // An opaque shape's middle is drawn unblended.
+        glDisable(GL_BLEND);
+        glUseProgram(uiPrograms_[6].id);
+        glUniformMatrix4fv(uiPrograms_[6].u.mvp, 1, GL_FALSE, glm::value_ptr(tiny));
+        glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
         uiCurrent_ = -1;
         // An open panel's depth clear over its hole: the driver clears part of a buffer with a
         // program of its own, built on first use, which would otherwise stall the frame the
@@ -1218,14 +1228,51 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     const glm::mat4 mvp = canvas * model;
     const float ppu = viewport_.PixelsPerUnit();
     const float edgePx = edge.width * ppu;
+    const glm::vec2 sizePx = size * ppu;
+    const bool shape = UiProgramOf(mode) == 0;
+    const glm::vec2 inset = shape ? ShapeInset(sizePx, mode == 2 ? 1e9f : radius * ppu, edgePx) : glm::vec2(0.0f);
+    const bool inParts = inset.x > 0.0f;
+    if (inParts && color.a > 0.0f) {  // a clear face (a ring) leaves its middle as it is
+        const UiUniforms& f = UseUi(6);
+        glUniformMatrix4fv(f.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        glUniform4fv(f.color, 1, glm::value_ptr(color));
+        glUniform4fv(f.veil, 1, glm::value_ptr(veil_.Uniform()));
+        glUniform2fv(f.inset, 1, glm::value_ptr(inset));
+        SetShade(f, mode);
+        // Opaque, it needs no blending, which is a good part of a software rasteriser's cost.
+        const bool opaque = color.a >= 1.0f;
+        if (opaque) glDisable(GL_BLEND);
+        glDrawArrays(GL_TRIANGLES, GlMeshes::kUiInnerFirst, GlMeshes::kUiInnerVertices);
+        if (opaque) glEnable(GL_BLEND);
+    }
     const UiUniforms& u = UseUi(mode);
     glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniform4fv(u.color, 1, glm::value_ptr(color));
     glUniform4fv(u.veil, 1, glm::value_ptr(veil_.Uniform()));
-    glUniform2f(u.sizePx, size.x * ppu, size.y * ppu);
-    if (UiProgramOf(mode) == 0) SetShape(u, mode, radius * ppu, edgePx, edge);
+    glUniform2fv(u.sizePx, 1, glm::value_ptr(sizePx));
+    if (shape) SetShape(u, mode, radius * ppu, edgePx, edge);
     if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+    if (inParts) {
+        glUniform2fv(u.inset, 1, glm::value_ptr(inset));
+        glDrawArrays(GL_TRIANGLES, GlMeshes::kUiFrameFirst, GlMeshes::kUiFrameVertices);
+    } else {
+        glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
+    }
+}
+
+glm::vec2 GlRenderer::ShapeInset(glm::vec2 sizePx, float radiusPx, float edgePx) {
+    // Where the shape program's distance d to the border is at most -(2 e + 1) (past both edge
+    // lines of width e, and a pixel inside the border), it gives the face's colour, fully
+    // covered. With r the corner's radius, that holds in the rectangle m in from every side:
+    // along a side d <= -m, and across a corner's circle d <= sqrt(2) (r - m) - r.
+    const float e = std::max(edgePx, 0.0f);
+    const float r = std::min(radiusPx, 0.5f * std::min(sizePx.x, sizePx.y));
+    const float m = std::max(2.0f * e + 1.0f, (1.0f - 0.70710678f) * r + 0.70710678f * (2.0f * e + 1.0f));
+    // Only a middle large enough to pay for a second draw.
+    constexpr float kMinMiddlePx = 4000.0f;
+    const glm::vec2 middle = sizePx - 2.0f * m;
+    if (middle.x < 8.0f || middle.y < 8.0f || middle.x * middle.y < kMinMiddlePx) return glm::vec2(0.0f);
+    return glm::vec2(m) / sizePx;
 }
 
 void GlRenderer::DrawTouchMarker(const UiQuad& quad, glm::vec4 color) {
@@ -1239,12 +1286,16 @@ void GlRenderer::DrawTouchMarker(const UiQuad& quad, glm::vec4 color) {
     DrawRect(quad.center, glm::vec2(1.8f * r), quad.rotation, {color.r, color.g, color.b, 0.0f}, 0.0f, 2, 0, ring);
 }
 
-void GlRenderer::SetShape(const UiUniforms& u, int mode, float radiusPx, float edgePx, const UiEdge& edge) {
-    glUniform1f(u.radiusPx, mode == 2 ? 1e9f : radiusPx);
+void GlRenderer::SetShade(const UiUniforms& u, int mode) {
     if (mode == 3)
         glUniform2f(u.shade, 0.92f, 0.16f);  // a touch darker at the bottom
     else
         glUniform2f(u.shade, 1.0f, 0.0f);
+}
+
+void GlRenderer::SetShape(const UiUniforms& u, int mode, float radiusPx, float edgePx, const UiEdge& edge) {
+    glUniform1f(u.radiusPx, mode == 2 ? 1e9f : radiusPx);
+    SetShade(u, mode);
     // Lines that far outside leave every pixel of the face as it is.
     glUniform1f(u.edgePx, edgePx > 0.0f ? edgePx : -1e6f);
     if (edgePx > 0.0f) {

@@ -250,15 +250,16 @@ private:
     float pointRange_[kLitPointLights]{};
     int points_ = 0;
     struct UiUniforms {
-        GLint mvp, color, sizePx, radiusPx, shade, edgePx, edgeOuter, edgeInner, veil;
+        GLint mvp, color, sizePx, radiusPx, shade, edgePx, edgeOuter, edgeInner, veil, inset;
     };
     // The UI programs, one per kind of quad (see the fragment shader).
     struct UiProgram {
         GLuint id = 0;
         UiUniforms u{};
     };
-    // Modes: 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker, 5 soft shadow.
-    static constexpr int kUiModes = 6;
+    // Modes: 0 rounded rectangle, 1 texture, 2 circle, 3 panel, 4 touch marker, 5 soft shadow,
+    // 6 a shape's middle.
+    static constexpr int kUiModes = 7;
     // The shapes (rounded rectangle, circle, panel, touch marker) share the rounded
     // rectangle's program.
     static constexpr int UiProgramOf(int mode) { return mode == 2 || mode == 3 || mode == 4 ? 0 : mode; }
@@ -270,5 +271,9 @@ private:
     // A shape's uniforms: its corner radius (circles: half the short side), its shade (panels)
     // and its edge lines (edgePx 0: none).
     static void SetShape(const UiUniforms& u, int mode, float radiusPx, float edgePx, const UiEdge& edge);
+    static void SetShade(const UiUniforms& u, int mode);
+    // A shape drawn in two parts, its middle by the face-only program: how far in (a share of
+    // its size on each axis) the middle starts; zero to draw it whole.
+    static glm::vec2 ShapeInset(glm::vec2 sizePx, float radiusPx, float edgePx);
     void DrawTouchMarker(const UiQuad& quad, glm::vec4 color);
 };
