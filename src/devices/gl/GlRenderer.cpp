@@ -55,7 +55,11 @@ uniform vec3 uViewDir;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 out vec3 vWorld;
+#if FLAT
+flat out vec3 vNormal;  // one normal a face: unit length already, and not interpolated
+#else
 out vec3 vNormal;
+#endif
 out vec3 vLocal;
 out vec2 vUv;
 flat out vec4 vColor;
@@ -83,6 +87,7 @@ void main() {
     gl_Position = uViewProj * w;
 #if FLAT
     vec3 n = normalize(vNormal);
+    vNormal = n;
     vec3 l = -normalize(uLightDir);
     vec3 v = -normalize(uViewDir);
 #if SURFACE == 3
@@ -116,7 +121,11 @@ void main() {
 
 const char* const kLitFragment = R"(
 in vec3 vWorld;
+#if FLAT
+flat in vec3 vNormal;
+#else
 in vec3 vNormal;
+#endif
 in vec3 vLocal;
 in vec2 vUv;
 flat in vec4 vColor;
@@ -151,7 +160,11 @@ float hash(vec3 p) {
 }
 
 void main() {
+#if FLAT
+    vec3 n = vNormal;
+#else
     vec3 n = normalize(vNormal);
+#endif
     vec3 base = vColor.rgb;
 #if TEXTURED
     vec4 paint = texture(uFace, vUv);
