@@ -144,14 +144,38 @@ std::vector<Vertex> Cylinder() {
     return v;
 }
 
-GlMeshes::Mesh Upload(const std::vector<Vertex>& vertices) {
+bool Same(const Vertex& a, const Vertex& b) { return a.position == b.position && a.normal == b.normal && a.uv == b.uv; }
+
+// `indexed`: each distinct vertex stored once and the triangles as indices, so a corner
+// shared by triangles (4 of a cube face's 6) is shaded once: the driver runs the vertex
+// program on the CPU, per vertex and instance.
+GlMeshes::Mesh Upload(const std::vector<Vertex>& corners, bool indexed = true) {
     GlMeshes::Mesh m;
+    std::vector<Vertex> vertices;
+    std::vector<GLushort> indices;
+    if (indexed) {
+        for (const Vertex& c : corners) {
+            std::size_t i = 0;
+            while (i < vertices.size() && !Same(vertices[i], c)) ++i;
+            if (i == vertices.size()) vertices.push_back(c);
+            indices.push_back(static_cast<GLushort>(i));
+        }
+    } else {
+        vertices = corners;
+    }
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STATIC_DRAW);
+    if (indexed) {
+        glGenBuffers(1, &m.ebo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);  // kept by the vertex array
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
+                     GL_STATIC_DRAW);
+        m.indices = static_cast<GLsizei>(indices.size());
+    }
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
@@ -170,6 +194,7 @@ GlMeshes::Mesh Upload(const std::vector<Vertex>& vertices) {
 
 void Free(GlMeshes::Mesh& m) {
     if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ebo) glDeleteBuffers(1, &m.ebo);
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
     m = {};
 }
@@ -194,7 +219,7 @@ GlMeshes::GlMeshes()
         const auto at = [](glm::vec2 c, float inner) { return Vertex{glm::vec3(c, inner), glm::vec3(0.0f), c + 0.5f}; };
         for (const Vertex& v : {at(a, 0.0f), at(b, 0.0f), at(b, 1.0f), at(a, 0.0f), at(b, 1.0f), at(a, 1.0f)}) ui.push_back(v);
     }
-    uiQuad_ = Upload(ui);
+    uiQuad_ = Upload(ui, false);
     uiQuad_.vertices = kUiInnerFirst;
     uiQuad_.boundsHi.z = 0.0f;
     quad_.closed = uiQuad_.closed = false;

@@ -15,7 +15,9 @@ public:
     struct Mesh {
         GLuint vao = 0;
         GLuint vbo = 0;
-        GLsizei vertices = 0;
+        GLuint ebo = 0;       // the triangles' indices (16 bits), if drawn indexed
+        GLsizei vertices = 0;  // distinct vertices when indexed
+        GLsizei indices = 0;
         bool closed = true;  // wound outward all round: its far side may be culled
         glm::vec3 boundsLo{0.0f}, boundsHi{0.0f};  // the box around its vertices
     };

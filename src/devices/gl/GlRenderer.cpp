@@ -1004,7 +1004,10 @@ void GlRenderer::DrawInstances(const GlMeshes::Mesh& mesh, std::size_t first, st
         glVertexAttribPointer(11, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
         glVertexAttribDivisor(11, 1);
     }
-    glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertices, static_cast<GLsizei>(count));
+    if (mesh.ebo)
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indices, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+    else
+        glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertices, static_cast<GLsizei>(count));
 }
 
 const GlRenderer::UiUniforms& GlRenderer::UseUi(int mode) {
