@@ -54,6 +54,7 @@ uniform vec3 uLightColor;
 uniform vec3 uViewDir;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
+uniform vec4 uVeil;
 out vec3 vWorld;
 #if FLAT
 flat out vec3 vNormal;  // one normal a face: unit length already, and not interpolated
@@ -70,6 +71,10 @@ flat out vec3 vEmission;
 // its colour and what is added to it.
 #if SOLID
 flat out vec3 vFaceColor;
+// Without point lights the pixel's colour is vFaceKeep * bevel + vFaceAdd: the emission and an
+// open panel's veil taken in here, once a corner instead of once a pixel.
+flat out vec3 vFaceKeep;
+flat out vec3 vFaceAdd;
 #else
 flat out vec3 vLight;
 flat out vec3 vHighlight;
@@ -108,6 +113,8 @@ void main() {
     vec3 highlight = uLightColor * strength * pow(max(dot(n, normalize(l + v)), 0.0), shininess);
 #if SOLID
     vFaceColor = aColor.rgb * light + highlight;
+    vFaceKeep = vFaceColor * (1.0 - uVeil.a);
+    vFaceAdd = aEmission * (1.0 - uVeil.a) + uVeil.rgb;
 #else
     vLight = light;
     vHighlight = highlight;
@@ -133,6 +140,8 @@ flat in vec3 vEmission;
 #if FLAT
 #if SOLID
 flat in vec3 vFaceColor;
+flat in vec3 vFaceKeep;
+flat in vec3 vFaceAdd;
 #else
 flat in vec3 vLight;
 flat in vec3 vHighlight;
@@ -234,7 +243,12 @@ void main() {
         // Nearer a face's edge than 0.82 of the way from its middle, it darkens; on a cube the
         // larger coordinate across the face says how near (the third, along the normal, is 1).
         vec2 a = abs(vFace);
-        color *= 1.0 - uBevel * (SURFACE == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, max(a.x, a.y));
+        float bevel = 1.0 - uBevel * (SURFACE == 1 ? 0.45 : 0.3) * smoothstep(0.82, 0.97, max(a.x, a.y));
+#if SOLID && !POINTS
+        fragColor = vec4(vFaceKeep * bevel + vFaceAdd, vColor.a);
+        return;
+#endif
+        color *= bevel;
     }
 #endif
     fragColor = vec4((color + vEmission) * (1.0 - uVeil.a) + uVeil.rgb, vColor.a);
