@@ -49,9 +49,12 @@ layout(location = 7) in mat3 aNormalMat;
 layout(location = 10) in vec4 aColor;
 layout(location = 11) in vec3 aEmission;
 uniform mat4 uViewProj;
-uniform vec3 uLightDir; // the way the light travels
+// Unit vectors: towards the sun, towards the viewer, and halfway between (worked out once a
+// frame, not once a vertex or pixel).
+uniform vec3 uToLight;
 uniform vec3 uLightColor;
-uniform vec3 uViewDir;
+uniform vec3 uToViewer;
+uniform vec3 uHalf;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec4 uVeil;
@@ -93,8 +96,8 @@ void main() {
 #if FLAT
     vec3 n = normalize(vNormal);
     vNormal = n;
-    vec3 l = -normalize(uLightDir);
-    vec3 v = -normalize(uViewDir);
+    vec3 l = uToLight;
+    vec3 v = uToViewer;
 #if SURFACE == 3
     float diffuse = max((dot(n, l) + 0.5) / 1.5, 0.0);
 #else
@@ -110,7 +113,7 @@ void main() {
 #else
     const float shininess = 28.0, strength = 0.22;
 #endif
-    vec3 highlight = uLightColor * strength * pow(max(dot(n, normalize(l + v)), 0.0), shininess);
+    vec3 highlight = uLightColor * strength * pow(max(dot(n, uHalf), 0.0), shininess);
 #if SOLID
     vFaceColor = aColor.rgb * light + highlight;
     vFaceKeep = vFaceColor * (1.0 - uVeil.a);
@@ -151,12 +154,13 @@ in vec2 vFace;
 uniform sampler2D uFace;  // TEXTURED: painted over the base colour
 // SURFACE: 0 plastic, 1 stone, 2 gem, 3 skin.
 uniform float uBevel;  // FLAT: 1 darkens a cube's edges so neighbours read as separate blocks
-uniform vec3 uLightDir; // the way the light travels
+uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform int uPointCount;
 uniform vec4 uPointPos[8];  // xyz position, w 1 / range^2
 uniform vec3 uPointColor[8];
-uniform vec3 uViewDir;
+uniform vec3 uToViewer;
+uniform vec3 uHalf;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec4 uVeil;  // an open panel's dimming: rgb * (1 - a) + veil.rgb (zero: none)
@@ -192,8 +196,8 @@ void main() {
 #elif FLAT
     vec3 color = base * vLight;
 #else
-    vec3 l = -normalize(uLightDir);
-    vec3 v = -normalize(uViewDir);
+    vec3 l = uToLight;
+    vec3 v = uToViewer;
 #if SURFACE == 3
     float diffuse = max((dot(n, l) + 0.5) / 1.5, 0.0);
 #else
@@ -231,7 +235,7 @@ void main() {
 #else
     const float shininess = 28.0, strength = 0.22;
 #endif
-    vec3 h = normalize(l + v);
+    vec3 h = uHalf;
     color += uLightColor * strength * pow(max(dot(n, h), 0.0), shininess);
 #if SURFACE == 2
     float rim = 1.0 - max(dot(n, v), 0.0);
@@ -857,9 +861,9 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
         p.id = Link(kLitVertex, kLitFragment, preamble);
         compilerHeld_ = true;
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
-        p.u = {L("uViewProj"),   L("uLightDir"),    L("uLightColor"),    L("uPointCount"), L("uPointPos"),
-               L("uPointColor"), L("uViewDir"),     L("uAmbientSky"),    L("uAmbientGround"), L("uFace"),
-               L("uBevel"),      L("uVeil")};
+        p.u = {L("uViewProj"),   L("uToLight"), L("uLightColor"),    L("uPointCount"),   L("uPointPos"),
+               L("uPointColor"), L("uToViewer"), L("uAmbientSky"),   L("uAmbientGround"), L("uFace"),
+               L("uBevel"),      L("uVeil"),     L("uHalf")};
         glUseProgram(p.id);
         glUniform1i(p.u.face, 1);  // unit 1: the UI pass owns unit 0
         glUniform3f(p.u.ambientSky, 0.52f, 0.54f, 0.62f);
@@ -874,9 +878,11 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
     if (p.frame != sceneFrame_) {
         p.frame = sceneFrame_;
         glUniformMatrix4fv(p.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
-        glUniform3fv(p.u.lightDir, 1, glm::value_ptr(lightDir_));
+        const glm::vec3 toLight = -glm::normalize(lightDir_), toViewer = -glm::normalize(viewDir_);
+        glUniform3fv(p.u.toLight, 1, glm::value_ptr(toLight));
         glUniform3fv(p.u.lightColor, 1, glm::value_ptr(lightColor_));
-        glUniform3fv(p.u.viewDir, 1, glm::value_ptr(viewDir_));
+        glUniform3fv(p.u.toViewer, 1, glm::value_ptr(toViewer));
+        glUniform3fv(p.u.half, 1, glm::value_ptr(glm::normalize(toLight + toViewer)));
         glUniform4fv(p.u.veil, 1, glm::value_ptr(sceneVeil_.Uniform()));
     }
     return p.u;

@@ -221,8 +221,8 @@ private:
 
     // Uniform locations, looked up once per program.
     struct LitUniforms {
-        GLint viewProj, lightDir, lightColor, pointCount, pointPos, pointColor, viewDir, ambientSky, ambientGround, face,
-            bevel, veil;
+        GLint viewProj, toLight, lightColor, pointCount, pointPos, pointColor, toViewer, ambientSky, ambientGround, face,
+            bevel, veil, half;
     };
     // One lit program per look (4 surfaces x flat faces x face texture) and per point lights
     // or none, compiled on first use; LookOf gives the look.
