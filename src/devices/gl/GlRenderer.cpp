@@ -274,11 +274,11 @@ void main() {
 // One program per kind of UI quad, so a pixel runs only its own kind: a software rasteriser
 // pays for every branch it cannot rule out. MODE: 0 shape (rounded rectangle, circle, panel),
 // 1 texture (text, its outline baked in), 5 soft round shadow, 6 a shape's face alone (the
-// middle of a large shape, where the shape program would give the face's colour anyway). The shapes (and the touch
-// marker, a dot and a ring drawn as two circles) share one program, as every program the
-// driver builds keeps 0.3-0.6 MB for the whole run: a circle is a rounded rectangle whose
-// radius is past half its short side, a panel's shade is a uniform (1, 0 for none), and the
-// edge lines a width (below -1e5: none).
+// middle of a large shape, where the shape program would give the face's colour anyway). The
+// shapes (and the touch marker, a dot and a ring drawn as two circles) share one program, as
+// every program the driver builds keeps 0.3-0.6 MB for the whole run: a circle is a rounded
+// rectangle whose radius is past half its short side, a panel's shade is a uniform (1, 0 for
+// none), and the edge lines a width (below -1e5: none).
 const char* const kUiFragment = R"(
 in vec2 vUv;
 uniform vec4 uColor;
@@ -1266,7 +1266,8 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     const float edgePx = edge.width * ppu;
     const glm::vec2 sizePx = size * ppu;
     const bool shape = UiProgramOf(mode) == 0;
-    const glm::vec2 inset = shape ? ShapeInset(sizePx, mode == 2 ? 1e9f : radius * ppu, edgePx) : glm::vec2(0.0f);
+    const glm::vec2 inset =
+        shape && !shapesWhole_ ? ShapeInset(sizePx, mode == 2 ? 1e9f : radius * ppu, edgePx) : glm::vec2(0.0f);
     const bool inParts = inset.x > 0.0f;
     if (inParts && color.a > 0.0f) {  // a clear face (a ring) leaves its middle as it is
         const UiUniforms& f = UseUi(6);

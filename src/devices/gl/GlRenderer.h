@@ -51,6 +51,9 @@ public:
 
     // The drawable's size in pixels; the canvas is fitted inside it.
     void SetDrawableSize(int width, int height);
+    // Every UI shape in one draw by the shape program, instead of a large one's middle apart:
+    // the picture the split must keep.
+    void DrawShapesWhole(bool whole) { shapesWhole_ = whole; }
     const CanvasViewport& Viewport() const { return viewport_; }
     int Samples() const { return samples_; }
 
@@ -214,6 +217,7 @@ private:
     std::string warmScene_;
     bool warm_ = false;
     bool warmUi_ = false;
+    bool shapesWhole_ = false;
     bool compilerHeld_ = true;  // a program was linked since the compiler was last released
     std::uint32_t warmLooks_ = 0;         // looks already drawn opaque
     std::uint32_t warmBlendedLooks_ = 0;  // and blended

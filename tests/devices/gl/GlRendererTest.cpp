@@ -373,6 +373,42 @@ TEST_F(GlRendererTest, AnOpenPanelLooksTheSameAsOneDrawnInFull) {
     EXPECT_EQ(Find(full, 255, 0, 255).count, 0);
 }
 
+TEST_F(GlRendererTest, ALargeShapeDrawnInTwoPartsLooksAsDrawnWhole) {
+    Engine engine;
+    AddCamera(engine, Color{0.9f, 0.5f, 0.1f, 1.0f});
+    AddCube(engine, 2, 2, Color{0.2f, 0.9f, 0.3f, 1.0f});
+    // Stripes under the shapes: a seam drawn twice or left out shows against them.
+    for (int i = 0; i < 8; ++i)
+        AddImage(engine, "Stripe", Vector3(45.0f + 90.0f * static_cast<float>(i), 640.0f, 0.0f), Vector2(45.0f, 1280.0f),
+                 Color{0.1f * static_cast<float>(i), 0.2f, 0.8f, 1.0f}, 1);
+    const auto shape = [&](const char* sprite, Vector3 at, Vector2 size, Color color, float radius, float edge) {
+        Image& image = AddImage(engine, sprite, at, size, color, 2);
+        image.sprite = sprite;
+        image.cornerRadius = radius;
+        image.edgeWidth = edge;
+        image.edgeOuter = Color{0.0f, 0.0f, 0.0f, 0.7f};
+        image.edgeInner = Color{1.0f, 1.0f, 1.0f, 0.6f};
+    };
+    shape("panel", Vector3(360.0f, 900.0f, 0.0f), Vector2(560.0f, 300.0f), Color{0.2f, 0.3f, 0.9f, 0.6f}, 50.0f, 6.0f);
+    shape("button", Vector3(360.0f, 560.0f, 0.0f), Vector2(400.0f, 140.0f), Color{1.0f, 0.6f, 0.2f, 1.0f}, 30.0f, 4.0f);
+    shape("circle", Vector3(180.0f, 250.0f, 0.0f), Vector2(260.0f, 260.0f), Color{0.9f, 0.9f, 0.9f, 0.8f}, 0.0f, 5.0f);
+    // The touch marker: a dot, and a ring whose face is clear.
+    shape("hand", Vector3(520.0f, 250.0f, 0.0f), Vector2(320.0f, 320.0f), Color{1.0f, 1.0f, 0.2f, 0.9f}, 0.0f, 0.0f);
+
+    const Frame parts = Render(engine, 360, 640);
+    renderer_->DrawShapesWhole(true);
+    const Frame whole = Render(engine, 360, 640);
+    ASSERT_EQ(parts.rgba.size(), whole.rgba.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < whole.rgba.size(); ++i)
+        if (std::abs(int(parts.rgba[i]) - int(whole.rgba[i])) > 1) ++differing;
+    EXPECT_EQ(differing, 0);
+    // The opaque button's middle is its face colour, shaded darker towards its bottom.
+    const std::uint8_t* middle = parts.At(180, 640 - 280);
+    EXPECT_GT(middle[0], 200);
+    EXPECT_LT(middle[2], 80);
+}
+
 TEST_F(GlRendererTest, ScrimsDimWhatIsUnderThemAsQuadsBlendedOverItWould) {
     // Two panels, one over the other, each with its scrim; under them the scene, a text, a
     // see-through button and (in the second case) an opaque full-canvas ground. Drawn once
