@@ -126,6 +126,14 @@ Centroid Find(const Frame& f, int r, int g, int b) {
     return c;
 }
 
+// How many channel values of two frames of one size are more than `tolerance` apart.
+int ChannelsApart(const Frame& a, const Frame& b, int tolerance) {
+    int apart = 0;
+    for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
+        if (std::abs(int(a.rgba[i]) - int(b.rgba[i])) > tolerance) ++apart;
+    return apart;
+}
+
 double MeanBrightness(const Frame& f) {
     double sum = 0;
     for (std::size_t i = 0; i < f.rgba.size(); i += 4) sum += f.rgba[i] + f.rgba[i + 1] + f.rgba[i + 2];
@@ -363,10 +371,7 @@ TEST_F(GlRendererTest, AnOpenPanelLooksTheSameAsOneDrawnInFull) {
     card.color.a = 0.998f;
     const Frame full = Render(engine, 360, 640);
     ASSERT_EQ(shortcut.rgba.size(), full.rgba.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < full.rgba.size(); ++i)
-        if (std::abs(int(shortcut.rgba[i]) - int(full.rgba[i])) > 2) ++differing;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(ChannelsApart(shortcut, full, 2), 0);
     // The fixture shows what it is about: the straddling image and the cube in front of the
     // card's edge show, dimmed by the backdrop; the hidden one does not.
     EXPECT_GT(Find(full, 0, 98, 0).count, 100);
@@ -399,10 +404,7 @@ TEST_F(GlRendererTest, ALargeShapeDrawnInTwoPartsLooksAsDrawnWhole) {
     renderer_->DrawShapesWhole(true);
     const Frame whole = Render(engine, 360, 640);
     ASSERT_EQ(parts.rgba.size(), whole.rgba.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < whole.rgba.size(); ++i)
-        if (std::abs(int(parts.rgba[i]) - int(whole.rgba[i])) > 1) ++differing;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(ChannelsApart(parts, whole, 1), 0);
     // The opaque button's middle is its face colour, shaded darker towards its bottom.
     const std::uint8_t* middle = parts.At(180, 640 - 280);
     EXPECT_GT(middle[0], 200);
@@ -582,10 +584,7 @@ TEST_F(GlRendererTest, DepthLeftByAnEarlierFrameHidesNothing) {
         EXPECT_GT(Find(reference, 255, 51, 51).count, 200);
         for (const Frame& f : {after(&near, false), after(nullptr, true)}) {
             ASSERT_EQ(f.rgba.size(), reference.rgba.size());
-            int differing = 0;
-            for (std::size_t i = 0; i < f.rgba.size(); ++i)
-                if (std::abs(int(f.rgba[i]) - int(reference.rgba[i])) > 2) ++differing;
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(ChannelsApart(f, reference, 2), 0);
         }
         engine.DestroyImmediate(o);
     }
