@@ -803,7 +803,10 @@ void GlRenderer::DrawScene(Engine& engine) {
         }
     }
 
-    lightDir_ = lightDir;
+    // The lit programs' unit vectors, once a frame.
+    toLight_ = -glm::normalize(lightDir);
+    toViewer_ = -glm::normalize(viewDir_);
+    half_ = glm::normalize(toLight_ + toViewer_);
     lightColor_ = lightColor;
     points_ = points;
     ++sceneFrame_;
@@ -878,11 +881,10 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
     if (p.frame != sceneFrame_) {
         p.frame = sceneFrame_;
         glUniformMatrix4fv(p.u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
-        const glm::vec3 toLight = -glm::normalize(lightDir_), toViewer = -glm::normalize(viewDir_);
-        glUniform3fv(p.u.toLight, 1, glm::value_ptr(toLight));
+        glUniform3fv(p.u.toLight, 1, glm::value_ptr(toLight_));
         glUniform3fv(p.u.lightColor, 1, glm::value_ptr(lightColor_));
-        glUniform3fv(p.u.toViewer, 1, glm::value_ptr(toViewer));
-        glUniform3fv(p.u.half, 1, glm::value_ptr(glm::normalize(toLight + toViewer)));
+        glUniform3fv(p.u.toViewer, 1, glm::value_ptr(toViewer_));
+        glUniform3fv(p.u.half, 1, glm::value_ptr(half_));
         glUniform4fv(p.u.veil, 1, glm::value_ptr(sceneVeil_.Uniform()));
     }
     return p.u;

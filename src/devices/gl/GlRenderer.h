@@ -248,7 +248,9 @@ private:
     std::array<LitProgram, 2 * kPointsBit> litPrograms_{};
     const LitProgram* current_ = nullptr;
     std::int64_t sceneFrame_ = 0;
-    glm::vec3 lightDir_{0.0f, -1.0f, 0.0f}, lightColor_{1.0f};
+    glm::vec3 lightColor_{1.0f};
+    // Towards the sun, towards the viewer, and halfway between: unit vectors.
+    glm::vec3 toLight_{0.0f, 1.0f, 0.0f}, toViewer_{0.0f, 0.0f, -1.0f}, half_{0.0f, 0.70710678f, -0.70710678f};
     glm::vec4 pointPos_[kLitPointLights]{};
     glm::vec3 pointColor_[kLitPointLights]{};
     float pointRange_[kLitPointLights]{};
