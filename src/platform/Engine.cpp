@@ -46,6 +46,8 @@ Engine::Engine(EngineOptions options)
     components_.reserve(1024);
     detached_.reserve(128);
     destroyQueue_.reserve(128);
+    // A game makes its states on first use, some mid-game: room for all of them up front.
+    states_.reserve(32);
 }
 
 Engine::~Engine() {

@@ -271,9 +271,28 @@ void main() {
 }
 )";
 
+// Texts come in runs, one draw a run: each vertex carries its place on the canvas, its place
+// in the texture, the text's colour and the veil over it.
+const char* const kUiTextVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aVeil;
+uniform mat4 uMvp;
+out vec2 vUv;
+flat out vec4 vColor;
+flat out vec4 vVeil;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vVeil = aVeil;
+    gl_Position = uMvp * vec4(aPos, 0.0, 1.0);
+}
+)";
+
 // One program per kind of UI quad, so a pixel runs only its own kind: a software rasteriser
 // pays for every branch it cannot rule out. MODE: 0 shape (rounded rectangle, circle, panel),
-// 1 texture (text, its outline baked in), 5 soft round shadow, 6 a shape's face alone (the
+// 1 texts (their outlines baked in; a run of them at once), 5 soft round shadow, 6 a shape's face alone (the
 // middle of a large shape, where the shape program would give the face's colour anyway). The
 // shapes (and the touch marker, a dot and a ring drawn as two circles) share one program, as
 // every program the driver builds keeps 0.3-0.6 MB for the whole run: a circle is a rounded
@@ -290,10 +309,16 @@ uniform float uEdgePx;  // shapes: width of each of the two edge lines
 uniform vec4 uEdgeOuter;
 uniform vec4 uEdgeInner;
 uniform vec4 uVeil;     // as in the lit program
+#if MODE == 1
+flat in vec4 vColor;
+flat in vec4 vVeil;
+#endif
 out vec4 fragColor;
 void main() {
 #if MODE == 1
-    fragColor = uColor * texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+    fragColor = vColor * texture(uTex, vUv);
+    fragColor.rgb = fragColor.rgb * (1.0 - vVeil.a) + vVeil.rgb;
+    return;
 #elif MODE == 5
     float r = length(vUv - 0.5) * 2.0;
     fragColor = vec4(uColor.rgb, uColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
@@ -456,7 +481,7 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
         UiProgram& ui = uiPrograms_[static_cast<std::size_t>(mode)];
         char preamble[160];
         std::snprintf(preamble, sizeof preamble, "%s#define MODE %d\n", gl::kGlslPrelude, mode);
-        ui.id = Link(kUiVertex, kUiFragment, preamble);
+        ui.id = Link(mode == 1 ? kUiTextVertex : kUiVertex, kUiFragment, preamble);
         auto U = [&ui](const char* name) { return glGetUniformLocation(ui.id, name); };
         ui.u = {U("uMvp"),   U("uColor"),     U("uSizePx"),    U("uRadiusPx"), U("uShade"),
                 U("uEdgePx"), U("uEdgeOuter"), U("uEdgeInner"), U("uVeil"),     U("uInset")};
@@ -495,12 +520,34 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
     glSamplerParameteri(nearestSampler_, GL_TEXTURE_WRAP_T, gl::kClampTransparent);
     meshes_ = std::make_unique<GlMeshes>();
     text_ = std::make_unique<TextCache>(std::move(text));
+    // A full atlas is painted over: the run drawn from it goes first.
+    text_->OnAtlasReset([this] { FlushTexts(); });
+    texturedRun_.reserve(6 * 96);
+    glGenVertexArrays(1, &runVao_);
+    glGenBuffers(1, &runVbo_);
+    glBindVertexArray(runVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, runVbo_);
+    {
+        constexpr GLsizei stride = sizeof(RunVertex);
+        const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(RunVertex, x)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(RunVertex, u)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(RunVertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(RunVertex, veil)));
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     opaque_.reserve(256);
     instances_.reserve(512);
     batches_.reserve(128);
     transparent_.reserve(64);
     shadows_.reserve(64);
     ui_.reserve(128);
+    instancedVaos_.reserve(8);  // one a built-in mesh: the first draw of each mid-game allocates nothing
 }
 
 GlRenderer::~GlRenderer() {
@@ -508,6 +555,8 @@ GlRenderer::~GlRenderer() {
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+    glDeleteBuffers(1, &runVbo_);
+    glDeleteVertexArrays(1, &runVao_);
     glDeleteSamplers(1, &nearestSampler_);
     glDeleteTextures(1, &blankTexture_);
     glDeleteTextures(1, &clearTexture_);
@@ -648,20 +697,27 @@ void GlRenderer::WarmUp(Engine& engine) {
         glEnable(GL_BLEND);
         glBindVertexArray(meshes_->UiQuad().vao);
         const glm::mat4 tiny = glm::scale(glm::mat4(1.0f), glm::vec3(1e-4f));
-        for (const UiProgram& ui : uiPrograms_) {
-            if (!ui.id) continue;
+        for (int mode = 0; mode < kUiModes; ++mode) {
+            const UiProgram& ui = uiPrograms_[static_cast<std::size_t>(mode)];
+            if (!ui.id || mode == 1) continue;
             glUseProgram(ui.id);
             glUniformMatrix4fv(ui.u.mvp, 1, GL_FALSE, glm::value_ptr(tiny));
-            // Texts are drawn filtered, and nearest at one texel a pixel (as is the plain texture).
-            for (GLuint sampler : {GLuint{0}, nearestSampler_}) {
-                glBindSampler(0, sampler);
-                for (GLuint texture : {warmTextTextures_[0], warmTextTextures_[1], blankTexture_}) {
-                    glBindTexture(GL_TEXTURE_2D, texture);
-                    glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
-                }
-            }
+            glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
         }
+        uiCurrent_ = -1;
+        // Texts are drawn filtered, and nearest at one texel a pixel (as is the plain texture),
+        // from the atlas or a texture of their own.
+        veil_ = {};
+        nearestBound_ = false;
         glBindSampler(0, 0);
+        for (const bool nearest : {false, true})
+            for (GLuint texture : {text_->Atlas(), warmTextTextures_[0], warmTextTextures_[1], blankTexture_}) {
+                if (!texture) continue;
+                QueueTextured({glm::vec2(0.0f), glm::vec2(1e-4f), 0.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, glm::vec4(1.0f), texture,
+                              nearest);
+                FlushTexts();
+            }
+        UseSampler(false);
         glBindTexture(GL_TEXTURE_2D, 0);
         // An opaque shape's middle is drawn unblended.
         glDisable(GL_BLEND);
@@ -1208,17 +1264,82 @@ bool GlRenderer::ScissorTo(glm::vec2 lo, glm::vec2 hi) {
 }
 
 void GlRenderer::DrawAroundHole(glm::vec4 color) {
-    // The canvas less the hole, in four bands; a plain texture keeps their shared edges seamless.
+    // The canvas less the hole, in four bands of the face-only program: no edge of its own,
+    // so their shared edges stay seamless.
     const glm::vec2 canvas(UIRect::kWidth, UIRect::kHeight);
     const glm::vec2 lo = glm::clamp(hole_.lo, glm::vec2(0.0f), canvas), hi = glm::clamp(hole_.hi, glm::vec2(0.0f), canvas);
-    UseSampler(true);  // one plain texel: nearest is the same picture, for less
+    const UiUniforms& u = UseUi(6);
+    glUniform4fv(u.color, 1, glm::value_ptr(color));
+    glUniform4fv(u.veil, 1, glm::value_ptr(veil_.Uniform()));
+    glUniform2f(u.inset, 0.0f, 0.0f);
+    SetShade(u, 0);
+    const glm::mat4 canvasMatrix = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
     const auto band = [&](glm::vec2 a, glm::vec2 b) {
-        if (b.x > a.x && b.y > a.y) DrawRect((a + b) * 0.5f, b - a, 0.0f, color, 0.0f, 1, blankTexture_);
+        if (b.x <= a.x || b.y <= a.y) return;
+        // Made as every other quad's matrix is: the hole's edges can fall on pixel centres, and
+        // which side takes such a pixel must agree with what drew the hole.
+        glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3((a + b) * 0.5f, 0.0f));
+        model = glm::scale(model, glm::vec3(b - a, 1.0f));
+        const glm::mat4 mvp = canvasMatrix * model;
+        glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
     };
     band({0.0f, hi.y}, canvas);
     band({0.0f, 0.0f}, {canvas.x, lo.y});
     band({0.0f, lo.y}, {lo.x, hi.y});
     band({hi.x, lo.y}, {canvas.x, hi.y});
+}
+
+void GlRenderer::QueueTextured(const UiQuad& quad, glm::vec4 uv, glm::vec4 color, GLuint texture, bool nearest) {
+    if (quad.size.x <= 0.0f || quad.size.y <= 0.0f) return;
+    // The quad's corners, turned as a model matrix rotating about z would turn them.
+    const glm::vec2 half = quad.size * 0.5f;
+    glm::vec2 ax(half.x, 0.0f), ay(0.0f, half.y);
+    if (quad.rotation != 0.0f) {
+        const float a = glm::radians(quad.rotation), c = std::cos(a), sn = std::sin(a);
+        ax = half.x * glm::vec2(c, sn);
+        ay = half.y * glm::vec2(-sn, c);
+    }
+    QueueCorners(quad.center - ax - ay, quad.center + ax - ay, quad.center + ax + ay, quad.center - ax + ay, uv, color,
+                 texture, nearest);
+}
+
+void GlRenderer::QueueCorners(glm::vec2 bl, glm::vec2 br, glm::vec2 tr, glm::vec2 tl, glm::vec4 uv, glm::vec4 color,
+                              GLuint texture, bool nearest) {
+    if (color.a <= 0.0f) return;
+    if (!texturedRun_.empty() &&
+        (texture != runTexture_ || nearest != runNearest_ || texturedRun_.size() + 6 > texturedRun_.capacity()))
+        FlushTexts();
+    runTexture_ = texture;
+    runNearest_ = nearest;
+    const glm::vec4 veil = veil_.Uniform();
+    const auto corner = [&](glm::vec2 p, float u, float v) {
+        texturedRun_.push_back({p.x, p.y, u, v, color.r, color.g, color.b, color.a, veil.r, veil.g, veil.b, veil.a});
+    };
+    // uv: left, top, right, bottom; the texture's rows run from the top.
+    corner(bl, uv.x, uv.w);
+    corner(br, uv.z, uv.w);
+    corner(tr, uv.z, uv.y);
+    corner(bl, uv.x, uv.w);
+    corner(tr, uv.z, uv.y);
+    corner(tl, uv.x, uv.y);
+}
+
+void GlRenderer::FlushTexts() {
+    if (texturedRun_.empty()) return;
+    const UiUniforms& u = UseUi(1);
+    const glm::mat4 canvas = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
+    glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(canvas));
+    glBindVertexArray(runVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, runVbo_);
+    // A fresh store each run: it never waits for a draw still reading the last one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(texturedRun_.size() * sizeof(RunVertex)), texturedRun_.data(),
+                 GL_STREAM_DRAW);
+    glBindTexture(GL_TEXTURE_2D, runTexture_);
+    UseSampler(runNearest_);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(texturedRun_.size()));
+    texturedRun_.clear();
+    glBindVertexArray(meshes_->UiQuad().vao);
 }
 
 void GlRenderer::DrawUi() {
@@ -1233,11 +1354,14 @@ void GlRenderer::DrawUi() {
         // Up to the open panel, only what shows around it.
         const bool under = hole_.open && i < hole_.owner;
         veil_ = item.veil;
-        if (item.image)
+        if (item.image) {
+            FlushTexts();  // the texts before it go first
             DrawImage(*item.component, under);
-        else
+        } else {
             DrawText(*item.component, under);
+        }
     }
+    FlushTexts();
     veil_ = {};
     if (!overlayLine_.empty()) {
         constexpr float kStrip = 56.0f;
@@ -1245,6 +1369,7 @@ void GlRenderer::DrawUi() {
                  {0.0f, 0.0f, 0.0f, 0.75f}, 0.0f, 0);
         DrawLabel(kOverlayKey - overlayVersion_, overlayLine_.c_str(), 30.0f, true, {UIRect::kWidth / 2, UIRect::kHeight - kStrip / 2},
                   glm::vec4(1.0f));
+        FlushTexts();
     }
     UseSampler(false);
     glDisable(GL_BLEND);
@@ -1257,7 +1382,7 @@ void GlRenderer::UseSampler(bool nearest) {
 }
 
 void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius,
-                          int mode, GLuint texture, const UiEdge& edge) {
+                          int mode, const UiEdge& edge) {
     if (size.x <= 0.0f || size.y <= 0.0f || (color.a <= 0.0f && edge.width <= 0.0f)) return;
     const glm::mat4 canvas = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.0f));
@@ -1290,7 +1415,6 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     glUniform4fv(u.veil, 1, glm::value_ptr(veil_.Uniform()));
     glUniform2fv(u.sizePx, 1, glm::value_ptr(sizePx));
     if (shape) SetShape(u, mode, radius * ppu, edgePx, edge);
-    if (mode == 1) glBindTexture(GL_TEXTURE_2D, texture);
     if (inParts) {
         glUniform2fv(u.inset, 1, glm::value_ptr(inset));
         glDrawArrays(GL_TRIANGLES, GlMeshes::kUiFrameFirst, GlMeshes::kUiFrameVertices);
@@ -1322,7 +1446,7 @@ void GlRenderer::DrawTouchMarker(const UiQuad& quad, glm::vec4 color) {
     UiEdge ring;
     ring.width = 0.1f * r;
     ring.outer = ring.inner = {color.r, color.g, color.b, 0.8f * color.a};
-    DrawRect(quad.center, glm::vec2(1.8f * r), quad.rotation, {color.r, color.g, color.b, 0.0f}, 0.0f, 2, 0, ring);
+    DrawRect(quad.center, glm::vec2(1.8f * r), quad.rotation, {color.r, color.g, color.b, 0.0f}, 0.0f, 2, ring);
 }
 
 void GlRenderer::SetShade(const UiUniforms& u, int mode) {
@@ -1408,7 +1532,7 @@ void GlRenderer::DrawImage(const Component& component, bool hidden) {
         edge.outer.a *= color.a;
         edge.inner.a *= color.a;
     }
-    DrawRect(quad.center, quad.size, quad.rotation, color, image.cornerRadius * scale, mode, 0, edge);
+    DrawRect(quad.center, quad.size, quad.rotation, color, image.cornerRadius * scale, mode, edge);
 }
 
 const TextCache::Entry* GlRenderer::TextQuad(const Component& component, UiQuad& quad) {
@@ -1482,8 +1606,7 @@ void GlRenderer::DrawInk(UiQuad quad, glm::vec4 color, const TextCache::Entry& e
         quad.center.x += (std::round(lo.x) - lo.x) * UIRect::kWidth / static_cast<float>(viewport_.width());
         quad.center.y += (std::round(lo.y) - lo.y) * UIRect::kHeight / static_cast<float>(viewport_.height());
     }
-    UseSampler(exact);
-    DrawRect(quad.center, quad.size, quad.rotation, color, 0.0f, 1, e.texture);
+    QueueTextured(quad, {e.u0, e.v0, e.u1, e.v1}, color, e.texture, exact);
 }
 
 void GlRenderer::DrawLabel(std::uint64_t key, const char* label, float size, bool bold, glm::vec2 center,

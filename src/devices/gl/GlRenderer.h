@@ -165,8 +165,16 @@ private:
     static glm::vec4 ImageColor(const Image& image);  // with its button's state
     static int ImageMode(const Image& image);
     void DrawText(const Component& text, bool hidden = false);  // `hidden`: as for DrawImage
+    // A shape of the given mode (not a text).
     void DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius, int mode,
-                  GLuint texture = 0, const UiEdge& edge = {});
+                  const UiEdge& edge = {});
+    // A textured quad, uv its texture's left, top, right and bottom, added to the run of them
+    // drawn at once; a different texture or sampler draws the run so far first.
+    void QueueTextured(const UiQuad& quad, glm::vec4 uv, glm::vec4 color, GLuint texture, bool nearest);
+    // The same by its corners (bottom left, bottom right, top right, top left).
+    void QueueCorners(glm::vec2 bl, glm::vec2 br, glm::vec2 tr, glm::vec2 tl, glm::vec4 uv, glm::vec4 color, GLuint texture,
+                      bool nearest);
+    void FlushTexts();  // draws the run
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
     // A text's texture over `quad`; at one texel a pixel it is put on the pixel grid and
     // sampled nearest.
@@ -209,6 +217,16 @@ private:
     GLuint instanceVbo_ = 0;
     std::vector<GLuint> instancedVaos_;  // mesh arrays whose instance attributes are set
     std::vector<UiItem> ui_;
+    // The run of textured quads (texts, a hole's surround) not yet drawn.
+    struct RunVertex {
+        float x, y, u, v;
+        float color[4];
+        float veil[4];
+    };
+    std::vector<RunVertex> texturedRun_;
+    GLuint runTexture_ = 0;
+    bool runNearest_ = false;
+    GLuint runVao_ = 0, runVbo_ = 0;
     Hole hole_;
     Veil sceneVeil_;  // the scene's and the clear's: every scrim's
     Veil veil_;       // the UI item being drawn

@@ -19,10 +19,66 @@ std::filesystem::path TextCache::FontPath(bool bold) {
 
 TextCache::TextCache(std::unique_ptr<TextRasterizer> rasterizer) : rasterizer_(std::move(rasterizer)) {
     entries_.reserve(64);
+    framed_.reserve(512 * 128 * 4);
+    if (!HasFont()) return;
+    // Its store is given no pixels: each picture uploads its own clear frame, so rows no text
+    // reaches are never written (nor, on a software driver, even paged in).
+    glGenTextures(1, &atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasWidth, kAtlasHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 TextCache::~TextCache() {
-    for (Entry& e : entries_) glDeleteTextures(1, &e.texture);
+    for (Entry& e : entries_)
+        if (!e.inAtlas) glDeleteTextures(1, &e.texture);
+    glDeleteTextures(1, &atlas_);
+}
+
+void TextCache::Free(Entry& e) {
+    if (e.inAtlas)
+        packer_.Release(e.slot);
+    else
+        glDeleteTextures(1, &e.texture);
+}
+
+bool TextCache::PlaceInAtlas(Entry& e) {
+    const int fw = e.inkWidth + 2, fh = e.inkHeight + 2;
+    // A picture taller than a quarter of it would crowd out the rest: it gets its own.
+    if (!atlas_ || fw > kAtlasWidth || fh > kAtlasHeight / 4) return false;
+    std::optional<AtlasPacker::Slot> slot = packer_.Place(fw, fh);
+    if (!slot) {
+        // Full: it is emptied, and the texts still shown come back as they are next drawn.
+        if (beforeReset_) beforeReset_();
+        std::erase_if(entries_, [](const Entry& x) { return x.inAtlas; });
+        packer_.Reset();
+        ++resets_;
+        slot = packer_.Place(fw, fh);
+        if (!slot) return false;
+    }
+    framed_.assign(static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh) * 4, 0);
+    const auto rowBytes = static_cast<std::size_t>(e.inkWidth) * 4;
+    for (int y = 0; y < e.inkHeight; ++y) {
+        const std::uint8_t* from =
+            picture_.rgba.data() + (static_cast<std::size_t>(e.inkY + y) * static_cast<std::size_t>(picture_.width) +
+                                    static_cast<std::size_t>(e.inkX)) * 4;
+        std::copy_n(from, rowBytes, framed_.data() + (static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(fw) + 1) * 4);
+    }
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, slot->x, slot->y, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, framed_.data());
+    e.inAtlas = true;
+    e.slot = *slot;
+    e.texture = atlas_;
+    const float w = kAtlasWidth, h = kAtlasHeight;
+    e.u0 = static_cast<float>(slot->x + 1) / w;
+    e.v0 = static_cast<float>(slot->y + 1) / h;
+    e.u1 = static_cast<float>(slot->x + 1 + e.inkWidth) / w;
+    e.v1 = static_cast<float>(slot->y + 1 + e.inkHeight) / h;
+    return true;
 }
 
 const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view text, int pixelSize, bool bold,
@@ -72,6 +128,10 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
     e.inkWidth = std::min(w, x1 + 2) - e.inkX;
     e.inkHeight = std::min(h, y1 + 2) - e.inkY;
     e.lastUsed = frame;
+    if (PlaceInAtlas(e)) {
+        entries_.push_back(e);
+        return &entries_.back();
+    }
     glGenTextures(1, &e.texture);
     glBindTexture(GL_TEXTURE_2D, e.texture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
@@ -93,7 +153,7 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
 void TextCache::Trim(std::int64_t frame, std::int64_t keepFrames) {
     std::erase_if(entries_, [&](Entry& e) {
         if (frame - e.lastUsed <= keepFrames) return false;
-        glDeleteTextures(1, &e.texture);
+        Free(e);
         return true;
     });
 }

@@ -2,12 +2,19 @@
 // Text rasterised into GL textures, kept while the text's version and pixel size stay the
 // same (re-rasterising every frame costs a visible slice of the frame). Entries not drawn for
 // a while are freed. The glyphs come from the platform's rasterizer.
+//
+// The pictures share one large texture (an atlas), each with a clear texel all round it, so
+// that the renderer can draw a run of texts in one draw: on a software rasteriser each draw
+// costs about as much as the pixels of a small text. A picture too large for it gets a
+// texture of its own.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "devices/gl/AtlasPacker.h"
 #include "devices/gl/Gl.h"
 #include "devices/gl/TextRasterizer.h"
 
@@ -19,13 +26,19 @@ public:
         int align = 0;
         int outline = 0;            // pixels of outline drawn round the glyphs
         std::uint32_t outlineColor = 0;
-        GLuint texture = 0;  // 0: a text with nothing inked
+        GLuint texture = 0;  // 0: a text with nothing inked; else the atlas or its own
         int width = 0, height = 0;  // the whole line's pixels, as laid out
         // The part of it the texture holds: the inked pixels and a clear one round them (rows
         // from the top). The rest is clear, and a quad over it would only cost shading.
         int inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
+        // Where that part lies in the texture: its top left and bottom right corners.
+        float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+        bool inAtlas = false;
+        AtlasPacker::Slot slot{};  // in the atlas: the space it holds there
         std::int64_t lastUsed = 0;
     };
+
+    static constexpr int kAtlasWidth = 1024, kAtlasHeight = 2048;
 
     // The regular DejaVu face, unless $SHUNT_FONT (or $SHUNT_FONT_BOLD) names another; empty
     // when none is found.
@@ -47,9 +60,25 @@ public:
     // Frees what was not used since `frame` − keepFrames.
     void Trim(std::int64_t frame, std::int64_t keepFrames = 120);
     std::size_t Size() const { return entries_.size(); }
+    // The shared texture (0 without a font).
+    GLuint Atlas() const { return atlas_; }
+    // Called before a full atlas is emptied and painted over, so that draws still to be sent
+    // with its pictures go first. Every entry given out before is gone after it.
+    void OnAtlasReset(std::function<void()> beforeReset) { beforeReset_ = std::move(beforeReset); }
+    std::uint64_t AtlasResets() const { return resets_; }
 
 private:
+    // Into the atlas with its clear frame; false when it is too large for it or the atlas
+    // is full even after dropping every picture in it.
+    bool PlaceInAtlas(Entry& e);
+    void Free(Entry& e);
+
     std::unique_ptr<TextRasterizer> rasterizer_;
     std::vector<Entry> entries_;
     TextPicture picture_;  // reused: a new text costs no fresh buffer once it has grown
+    std::vector<std::uint8_t> framed_;  // the ink with its clear frame, as uploaded; reused
+    GLuint atlas_ = 0;
+    AtlasPacker packer_{kAtlasWidth, kAtlasHeight};
+    std::function<void()> beforeReset_;
+    std::uint64_t resets_ = 0;
 };

@@ -287,6 +287,64 @@ TEST_F(GlRendererTest, TextBetweenPixelsLandsOnWholeOnesUnblurredWhileScaledText
     EXPECT_GT(scaled.partial, 2) << "a scaled line is filtered, not blown up pixel by pixel";
 }
 
+// Texts share one texture and are drawn a run at a time. Each keeps its own picture, also when
+// the texture fills up in the middle of a run and is painted over, and images between texts
+// keep the order they are layered in.
+TEST_F(GlRendererTest, TextsDrawnInRunsKeepTheirPicturesAndTheirLayers) {
+    // Each text a solid block of its own colour, wide enough that a full row of the shared
+    // texture holds one: eight of them cannot all fit in it at once.
+    struct Blocks : TextRasterizer {
+        bool HasFont() const override { return true; }
+        bool Rasterize(std::string_view text, int, bool, int, int, std::uint32_t, TextPicture& out) override {
+            const int i = text.back() - '0';
+            out.width = TextCache::kAtlasWidth - 20;
+            out.height = TextCache::kAtlasHeight / 7;
+            out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
+            const std::uint8_t rgba[4] = {static_cast<std::uint8_t>(i & 1 ? 255 : 0), static_cast<std::uint8_t>(i & 2 ? 255 : 0),
+                                          static_cast<std::uint8_t>(i & 4 ? 255 : 60), 255};
+            for (std::size_t p = 0; p < out.rgba.size(); p += 4) std::copy_n(rgba, 4, out.rgba.begin() + static_cast<std::ptrdiff_t>(p));
+            return true;
+        }
+    };
+    UseText(std::make_unique<Blocks>());
+    Engine engine;
+    AddCamera(engine, Color::Black());
+    for (int i = 0; i < 8; ++i) {
+        GameObject& o = engine.CreateObject("Block");
+        o.transform().SetPosition(Vector3(360.0f, 1200.0f - 150.0f * static_cast<float>(i), 0.0f));
+        o.AddComponent<UIRect>(Vector2(300.0f, 60.0f), 1);
+        o.AddComponent<Text>("t" + std::to_string(i), 40.0f).color = Color::White();
+    }
+    // Over the right half of block 7 a grey card, and over the card's middle block 5 again.
+    AddImage(engine, "Card", Vector3(560.0f, 150.0f, 0.0f), Vector2(320.0f, 200.0f), Color{0.5f, 0.5f, 0.5f, 1.0f}, 2);
+    GameObject& top = engine.CreateObject("OnTop");
+    top.transform().SetPosition(Vector3(560.0f, 150.0f, 0.0f));
+    top.AddComponent<UIRect>(Vector2(150.0f, 30.0f), 3);
+    top.AddComponent<Text>("u5", 40.0f).color = Color::White();
+
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const Frame f = Render(engine, 360, 640);
+        const auto at = [&](float x, float y) {
+            return f.At(static_cast<int>(x * 0.5f), static_cast<int>((UIRect::kHeight - y) * 0.5f));
+        };
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            const std::uint8_t* p = at(300.0f, 1200.0f - 150.0f * static_cast<float>(i));
+            EXPECT_NEAR(p[0], i & 1 ? 255 : 0, 3);
+            EXPECT_NEAR(p[1], i & 2 ? 255 : 0, 3);
+            EXPECT_NEAR(p[2], i & 4 ? 255 : 60, 3);
+        }
+        const std::uint8_t* card = at(470.0f, 110.0f);
+        EXPECT_NEAR(card[0], 128, 3);
+        EXPECT_NEAR(card[1], 128, 3);
+        const std::uint8_t* onTop = at(560.0f, 150.0f);
+        EXPECT_NEAR(onTop[0], 255, 3);
+        EXPECT_NEAR(onTop[1], 0, 3);
+        EXPECT_NEAR(onTop[2], 255, 3);
+    }
+}
+
 // The browser's glyphs (stb_truetype) go through the same text textures and land where the
 // desktop's (SDL2_ttf) do, at about the same size, outline included.
 TEST_F(GlRendererTest, BothTextRasterizersDrawALabelAlike) {
