@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/Log.h"
+
 std::filesystem::path TextCache::FontPath(bool bold) {
     if (const char* env = std::getenv(bold ? "SHUNT_FONT_BOLD" : "SHUNT_FONT"); env && *env) return env;
     const char* const candidates[] = {
@@ -57,6 +59,7 @@ bool TextCache::PlaceInAtlas(Entry& e) {
         std::erase_if(entries_, [](const Entry& x) { return x.inAtlas; });
         packer_.Reset();
         ++resets_;
+        Log::Info("text atlas full: emptied, the texts on screen are drawn into it again");
         slot = packer_.Place(fw, fh);
         if (!slot) return false;
     }

@@ -38,7 +38,7 @@ public:
         std::int64_t lastUsed = 0;
     };
 
-    static constexpr int kAtlasWidth = 1024, kAtlasHeight = 2048;
+    static constexpr int kAtlasWidth = 1024, kAtlasHeight = 512;
 
     // The regular DejaVu face, unless $SHUNT_FONT (or $SHUNT_FONT_BOLD) names another; empty
     // when none is found.
