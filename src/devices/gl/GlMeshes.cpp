@@ -83,6 +83,14 @@ std::vector<Vertex> Cube() {
     return v;
 }
 
+// The three faces of the cube that meet at its (+, +, +) corner.
+std::vector<Vertex> CornerFaces() {
+    std::vector<Vertex> all = Cube(), v;
+    for (std::size_t i = 0; i + 2 < all.size(); i += 3)
+        if (all[i].normal.x + all[i].normal.y + all[i].normal.z > 0.0f) v.insert(v.end(), all.begin() + i, all.begin() + i + 3);
+    return v;
+}
+
 std::vector<Vertex> Sphere() {
     std::vector<Vertex> v;
     // The largest sphere the game draws is some 55 pixels across: 18 sides leave its outline
@@ -205,7 +213,9 @@ GlMeshes::GlMeshes()
       sphere_(Upload(Sphere())),
       quad_(Upload(Quad())),
       diamond_(Upload(Diamond())),
-      cylinder_(Upload(Cylinder())) {
+      cylinder_(Upload(Cylinder())),
+      cubeCorner_(Upload(CornerFaces())) {
+    cubeCorner_.closed = false;
     // The UI quad shares the vertex layout; its normals go unused.
     std::vector<Vertex> ui = Quad();
     for (Vertex& v : ui) v.normal = glm::vec3(0.0f);
@@ -226,7 +236,7 @@ GlMeshes::GlMeshes()
 }
 
 GlMeshes::~GlMeshes() {
-    for (Mesh* m : {&cube_, &sphere_, &quad_, &diamond_, &cylinder_, &uiQuad_}) Free(*m);
+    for (Mesh* m : {&cube_, &sphere_, &quad_, &diamond_, &cylinder_, &cubeCorner_, &uiQuad_}) Free(*m);
 }
 
 const GlMeshes::Mesh& GlMeshes::Get(MeshRenderer::Mesh kind) const {

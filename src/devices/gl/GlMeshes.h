@@ -28,6 +28,9 @@ public:
     GlMeshes& operator=(const GlMeshes&) = delete;
 
     const Mesh& Get(MeshRenderer::Mesh kind) const;
+    // The unit cube's three faces that meet at its (+, +, +) corner: a cube, mirrored along
+    // the axes whose + face looks away, drawn with only the faces a viewer sees.
+    const Mesh& CubeCorner() const { return cubeCorner_; }
     // Two triangles over [-0.5, 0.5]², position only, for the UI. Past its `vertices` the same
     // buffer holds the quad in two parts: its middle (kUiInnerFirst) and the frame around it
     // (kUiFrameFirst), whose inner corners have z = 1 for the vertex shader to move inwards.
@@ -36,5 +39,5 @@ public:
     static constexpr GLint kUiFrameFirst = 12, kUiFrameVertices = 24;
 
 private:
-    Mesh cube_, sphere_, quad_, diamond_, cylinder_, uiQuad_;
+    Mesh cube_, sphere_, quad_, diamond_, cylinder_, cubeCorner_, uiQuad_;
 };

@@ -1137,12 +1137,15 @@ void GlRenderer::SetCulling(bool cull, bool mirrored) {
 }
 
 void GlRenderer::DrawParticles(Engine& engine) {
-    const GlMeshes::Mesh& cube = meshes_->Get(MeshRenderer::Mesh::Cube);
+    // Drawn in the opaque pass, where a cube's far faces are culled: each particle is the
+    // cube's corner whose three faces look at the viewer, mirrored into place, for half the
+    // vertices and triangles the driver would set up.
+    const bool corner = opaquePass_ && !particlesWhole_;
     Batch key{};
     key.program = kParticleLook | (points_ > 0 ? kPointsBit : 0);
     key.lights = (1u << points_) - 1;  // bursts fly out around the lights: all of them
-    key.mesh = &cube;
-    key.cull = opaquePass_;
+    key.mesh = corner ? &meshes_->CubeCorner() : &meshes_->Get(MeshRenderer::Mesh::Cube);
+    key.cull = opaquePass_ && !corner;
     BeginBatches();
     const double now = engine.time().timePrecise();
     const auto& systems = engine.Registered<ParticleSystem>();
@@ -1170,7 +1173,13 @@ void GlRenderer::DrawParticles(Engine& engine) {
             glm::mat4 model = glm::translate(glm::mat4(1.0f), p);
             model = glm::rotate(model, age * 6.0f + yaw, glm::normalize(glm::vec3(Unit(k + 3), 1.0f, Unit(k + 4))));
             model = glm::scale(model, glm::vec3(edge));
-            const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+            if (corner)
+                for (int axis = 0; axis < 3; ++axis)
+                    if (glm::dot(normalMat[axis], viewDir_) > 0.0f) {  // its + face looks away
+                        model[axis] = -model[axis];
+                        normalMat[axis] = -normalMat[axis];
+                    }
             Queue(key, MakeInstance(model, normalMat, {col.r, col.g, col.b, 1.0f}, emission));
         }
     }

@@ -54,6 +54,9 @@ public:
     // Every UI shape in one draw by the shape program, instead of a large one's middle apart:
     // the picture the split must keep.
     void DrawShapesWhole(bool whole) { shapesWhole_ = whole; }
+    // Every particle as a whole cube, its far faces culled, instead of only its near faces:
+    // the picture those must keep.
+    void DrawParticlesWhole(bool whole) { particlesWhole_ = whole; }
     const CanvasViewport& Viewport() const { return viewport_; }
     int Samples() const { return samples_; }
 
@@ -236,6 +239,7 @@ private:
     bool warm_ = false;
     bool warmUi_ = false;
     bool shapesWhole_ = false;
+    bool particlesWhole_ = false;
     bool compilerHeld_ = true;  // a program was linked since the compiler was last released
     std::uint32_t warmLooks_ = 0;         // looks already drawn opaque
     std::uint32_t warmBlendedLooks_ = 0;  // and blended

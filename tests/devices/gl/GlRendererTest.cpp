@@ -21,6 +21,7 @@
 #include "platform/Engine.h"
 #include "platform/Material.h"
 #include "platform/MeshRenderer.h"
+#include "platform/ParticleSystem.h"
 #include "platform/Text.h"
 #include "platform/UIRect.h"
 
@@ -467,6 +468,35 @@ TEST_F(GlRendererTest, ALargeShapeDrawnInTwoPartsLooksAsDrawnWhole) {
     const std::uint8_t* middle = parts.At(180, 640 - 280);
     EXPECT_GT(middle[0], 200);
     EXPECT_LT(middle[2], 80);
+}
+
+// A burst's particles are drawn as the three faces of each cube that face the viewer, the
+// cube mirrored so that they do: the picture of whole cubes with their far faces culled.
+TEST_F(GlRendererTest, ParticlesDrawnAsTheirNearFacesLookAsWholeCubes) {
+    Engine engine;
+    AddCamera(engine, Color{0.1f, 0.1f, 0.2f, 1.0f});
+    AddCube(engine, 2, 2, Color{0.3f, 0.8f, 0.4f, 1.0f});
+    GameObject& burst = engine.CreateObject("Burst");
+    burst.transform().SetPosition(Vector3(2.0f, 0.8f, 2.0f));
+    ParticleSystem& ps = burst.AddComponent<ParticleSystem>();
+    ps.count = 40;
+    ps.size = 0.35f;  // large enough that each face covers pixels
+    ps.color = Color{1.0f, 0.6f, 0.1f, 1.0f};
+    engine.Frame(0.0);  // the burst starts playing
+    for (int step = 0; step < 3; ++step) engine.Frame(0.05);
+    const Frame near = Render(engine, 360, 640);
+    renderer_->DrawParticlesWhole(true);
+    const Frame whole = Render(engine, 360, 640);
+    ASSERT_EQ(near.rgba.size(), whole.rgba.size());
+    EXPECT_EQ(ChannelsApart(near, whole, 1), 0);
+    // The fixture shows particles: many pixels of their colour, lit on three sides.
+    int orange = 0;
+    for (int y = 0; y < near.height; ++y)
+        for (int x = 0; x < near.width; ++x) {
+            const std::uint8_t* p = near.At(x, y);
+            if (p[0] > 120 && p[0] > p[1] + 40 && p[2] < 90) ++orange;
+        }
+    EXPECT_GT(orange, 200);
 }
 
 TEST_F(GlRendererTest, ScrimsDimWhatIsUnderThemAsQuadsBlendedOverItWould) {
