@@ -292,8 +292,9 @@ void main() {
 
 // One program per kind of UI quad, so a pixel runs only its own kind: a software rasteriser
 // pays for every branch it cannot rule out. MODE: 0 shape (rounded rectangle, circle, panel),
-// 1 texts (their outlines baked in; a run of them at once), 5 soft round shadow, 6 a shape's face alone (the
-// middle of a large shape, where the shape program would give the face's colour anyway). The
+// 1 texts (their outlines baked in; a run of them at once), 5 soft round shadow, 6 a shape's
+// face alone (the middle of a large shape, where the shape program would give the face's
+// colour anyway). The
 // shapes (and the touch marker, a dot and a ring drawn as two circles) share one program, as
 // every program the driver builds keeps 0.3-0.6 MB for the whole run: a circle is a rounded
 // rectangle whose radius is past half its short side, a panel's shade is a uniform (1, 0 for
@@ -489,9 +490,6 @@ GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samp
         glUniform1i(U("uTex"), 0);
     }
     glUseProgram(0);
-    // Plain white, sampled whole (a texture sampled as text is would fade at the edges).
-    const std::uint8_t white[4] = {255, 255, 255, 255};
-    blankTexture_ = Upload(1, 1, white);
     // The driver builds a shader variant per kind of texture it samples (a power-of-two size
     // or not, one level or more), so the warm-up draws with one of each kind the game has:
     // painted pictures (the face: 192 x 192, mipmapped) and textures sampled the way text
@@ -558,7 +556,6 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &runVbo_);
     glDeleteVertexArrays(1, &runVao_);
     glDeleteSamplers(1, &nearestSampler_);
-    glDeleteTextures(1, &blankTexture_);
     glDeleteTextures(1, &clearTexture_);
     glDeleteTextures(1, &warmTexture_);
     glDeleteTextures(2, warmTextTextures_.data());
@@ -705,13 +702,13 @@ void GlRenderer::WarmUp(Engine& engine) {
             glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
         }
         uiCurrent_ = -1;
-        // Texts are drawn filtered, and nearest at one texel a pixel (as is the plain texture),
-        // from the atlas or a texture of their own.
+        // Texts are drawn filtered, and nearest at one texel a pixel, from the atlas or a
+        // texture of their own.
         veil_ = {};
         nearestBound_ = false;
         glBindSampler(0, 0);
         for (const bool nearest : {false, true})
-            for (GLuint texture : {text_->Atlas(), warmTextTextures_[0], warmTextTextures_[1], blankTexture_}) {
+            for (GLuint texture : {text_->Atlas(), warmTextTextures_[0], warmTextTextures_[1]}) {
                 if (!texture) continue;
                 QueueTextured({glm::vec2(0.0f), glm::vec2(1e-4f), 0.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, glm::vec4(1.0f), texture,
                               nearest);
@@ -1300,7 +1297,7 @@ void GlRenderer::DrawAroundHole(glm::vec4 color) {
 }
 
 void GlRenderer::QueueTextured(const UiQuad& quad, glm::vec4 uv, glm::vec4 color, GLuint texture, bool nearest) {
-    if (quad.size.x <= 0.0f || quad.size.y <= 0.0f) return;
+    if (quad.size.x <= 0.0f || quad.size.y <= 0.0f || color.a <= 0.0f) return;
     // The quad's corners, turned as a model matrix rotating about z would turn them.
     const glm::vec2 half = quad.size * 0.5f;
     glm::vec2 ax(half.x, 0.0f), ay(0.0f, half.y);
@@ -1309,13 +1306,8 @@ void GlRenderer::QueueTextured(const UiQuad& quad, glm::vec4 uv, glm::vec4 color
         ax = half.x * glm::vec2(c, sn);
         ay = half.y * glm::vec2(-sn, c);
     }
-    QueueCorners(quad.center - ax - ay, quad.center + ax - ay, quad.center + ax + ay, quad.center - ax + ay, uv, color,
-                 texture, nearest);
-}
-
-void GlRenderer::QueueCorners(glm::vec2 bl, glm::vec2 br, glm::vec2 tr, glm::vec2 tl, glm::vec4 uv, glm::vec4 color,
-                              GLuint texture, bool nearest) {
-    if (color.a <= 0.0f) return;
+    const glm::vec2 bl = quad.center - ax - ay, br = quad.center + ax - ay, tr = quad.center + ax + ay,
+                    tl = quad.center - ax + ay;
     if (!texturedRun_.empty() &&
         (texture != runTexture_ || nearest != runNearest_ || texturedRun_.size() + 6 > texturedRun_.capacity()))
         FlushTexts();

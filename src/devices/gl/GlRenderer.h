@@ -174,9 +174,6 @@ private:
     // A textured quad, uv its texture's left, top, right and bottom, added to the run of them
     // drawn at once; a different texture or sampler draws the run so far first.
     void QueueTextured(const UiQuad& quad, glm::vec4 uv, glm::vec4 color, GLuint texture, bool nearest);
-    // The same by its corners (bottom left, bottom right, top right, top left).
-    void QueueCorners(glm::vec2 bl, glm::vec2 br, glm::vec2 tr, glm::vec2 tl, glm::vec4 uv, glm::vec4 color, GLuint texture,
-                      bool nearest);
     void FlushTexts();  // draws the run
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
     // A text's texture over `quad`; at one texel a pixel it is put on the pixel grid and
@@ -197,7 +194,6 @@ private:
     static GLuint Upload(int width, int height, const std::uint8_t* rgba);
     // The scene's painted pictures, uploaded once each (a scene has one or two).
     GLuint TextureFor(const std::shared_ptr<const TextureImage>& image);
-    GLuint blankTexture_ = 0;  // 1 x 1 white: a see-through backdrop around a hole
     GLuint clearTexture_ = 0;  // 3 x 3 clear: a face for the looks with one and materials without
     std::string overlayLine_;
     std::uint64_t overlayVersion_ = 0;
@@ -220,7 +216,7 @@ private:
     GLuint instanceVbo_ = 0;
     std::vector<GLuint> instancedVaos_;  // mesh arrays whose instance attributes are set
     std::vector<UiItem> ui_;
-    // The run of textured quads (texts, a hole's surround) not yet drawn.
+    // The run of texts not yet drawn.
     struct RunVertex {
         float x, y, u, v;
         float color[4];
