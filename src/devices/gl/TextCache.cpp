@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/Log.h"
 
 std::filesystem::path TextCache::FontPath(bool bold) {
     if (const char* env = std::getenv(bold ? "SHUNT_FONT_BOLD" : "SHUNT_FONT"); env && *env) return env;
@@ -22,12 +21,18 @@ std::filesystem::path TextCache::FontPath(bool bold) {
 TextCache::TextCache(std::unique_ptr<TextRasterizer> rasterizer) : rasterizer_(std::move(rasterizer)) {
     entries_.reserve(64);
     framed_.reserve(512 * 128 * 4);
-    if (!HasFont()) return;
-    // Its store is given no pixels: each picture uploads its own clear frame, so rows no text
-    // reaches are never written (nor, on a software driver, even paged in).
+    if (HasFont()) MakeAtlas(kAtlasHeight);
+}
+
+void TextCache::MakeAtlas(int height) {
+    if (atlas_) glDeleteTextures(1, &atlas_);
+    atlasHeight_ = height;
+    packer_ = AtlasPacker(kAtlasWidth, height);
+    // Its store is given no pixels: each picture uploads its own clear frame (a software
+    // driver pages the whole store in anyway: 4 MB a 1024 rows).
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasWidth, kAtlasHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasWidth, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -48,18 +53,25 @@ void TextCache::Free(Entry& e) {
         glDeleteTextures(1, &e.texture);
 }
 
-bool TextCache::PlaceInAtlas(Entry& e) {
+bool TextCache::PlaceInAtlas(Entry& e, std::int64_t frame) {
     const int fw = e.inkWidth + 2, fh = e.inkHeight + 2;
-    // A picture taller than a quarter of it would crowd out the rest: it gets its own.
+    // A picture taller than a quarter of its first size would crowd out the rest: its own.
     if (!atlas_ || fw > kAtlasWidth || fh > kAtlasHeight / 4) return false;
     std::optional<AtlasPacker::Slot> slot = packer_.Place(fw, fh);
     if (!slot) {
         // Full: it is emptied, and the texts still shown come back as they are next drawn.
+        // Full again soon after, the screen's texts do not fit: it grows, or at its largest
+        // the picture takes a texture of its own rather than empty it every frame.
+        const bool again = frame - lastReset_ < 120;
+        if (again && atlasHeight_ >= kAtlasMaxHeight) return false;
         if (beforeReset_) beforeReset_();
         std::erase_if(entries_, [](const Entry& x) { return x.inAtlas; });
-        packer_.Reset();
+        if (again)
+            MakeAtlas(atlasHeight_ * 2);
+        else
+            packer_.Reset();
         ++resets_;
-        Log::Info("text atlas full: emptied, the texts on screen are drawn into it again");
+        lastReset_ = frame;
         slot = packer_.Place(fw, fh);
         if (!slot) return false;
     }
@@ -76,7 +88,7 @@ bool TextCache::PlaceInAtlas(Entry& e) {
     e.inAtlas = true;
     e.slot = *slot;
     e.texture = atlas_;
-    const float w = kAtlasWidth, h = kAtlasHeight;
+    const float w = kAtlasWidth, h = static_cast<float>(atlasHeight_);
     e.u0 = static_cast<float>(slot->x + 1) / w;
     e.v0 = static_cast<float>(slot->y + 1) / h;
     e.u1 = static_cast<float>(slot->x + 1 + e.inkWidth) / w;
@@ -131,7 +143,7 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
     e.inkWidth = std::min(w, x1 + 2) - e.inkX;
     e.inkHeight = std::min(h, y1 + 2) - e.inkY;
     e.lastUsed = frame;
-    if (PlaceInAtlas(e)) {
+    if (PlaceInAtlas(e, frame)) {
         entries_.push_back(e);
         return &entries_.back();
     }

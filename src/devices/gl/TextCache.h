@@ -38,7 +38,9 @@ public:
         std::int64_t lastUsed = 0;
     };
 
-    static constexpr int kAtlasWidth = 1024, kAtlasHeight = 512;
+    // The atlas starts this size; when a screen holds more text than fits, so that it fills
+    // up again soon after it was emptied, it doubles in height, up to kAtlasMaxHeight.
+    static constexpr int kAtlasWidth = 1024, kAtlasHeight = 512, kAtlasMaxHeight = 2048;
 
     // The regular DejaVu face, unless $SHUNT_FONT (or $SHUNT_FONT_BOLD) names another; empty
     // when none is found.
@@ -62,15 +64,18 @@ public:
     std::size_t Size() const { return entries_.size(); }
     // The shared texture (0 without a font).
     GLuint Atlas() const { return atlas_; }
-    // Called before a full atlas is emptied and painted over, so that draws still to be sent
-    // with its pictures go first. Every entry given out before is gone after it.
+    // Called before a full atlas is emptied (or made anew, larger) and painted over, so that
+    // draws still to be sent with its pictures go first. Every entry given out before is gone
+    // after it.
     void OnAtlasReset(std::function<void()> beforeReset) { beforeReset_ = std::move(beforeReset); }
     std::uint64_t AtlasResets() const { return resets_; }
+    int AtlasHeight() const { return atlasHeight_; }
 
 private:
-    // Into the atlas with its clear frame; false when it is too large for it or the atlas
-    // is full even after dropping every picture in it.
-    bool PlaceInAtlas(Entry& e);
+    // Into the atlas with its clear frame; false when it is too large for it, or the atlas is
+    // full and was emptied too lately to empty it again (at its largest): it gets its own.
+    bool PlaceInAtlas(Entry& e, std::int64_t frame);
+    void MakeAtlas(int height);
     void Free(Entry& e);
 
     std::unique_ptr<TextRasterizer> rasterizer_;
@@ -78,7 +83,9 @@ private:
     TextPicture picture_;  // reused: a new text costs no fresh buffer once it has grown
     std::vector<std::uint8_t> framed_;  // the ink with its clear frame, as uploaded; reused
     GLuint atlas_ = 0;
+    int atlasHeight_ = 0;
     AtlasPacker packer_{kAtlasWidth, kAtlasHeight};
     std::function<void()> beforeReset_;
     std::uint64_t resets_ = 0;
+    std::int64_t lastReset_ = -1000000;  // the frame it was last emptied
 };

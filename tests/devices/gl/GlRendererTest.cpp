@@ -323,7 +323,7 @@ TEST_F(GlRendererTest, TextsDrawnInRunsKeepTheirPicturesAndTheirLayers) {
     top.AddComponent<UIRect>(Vector2(150.0f, 30.0f), 3);
     top.AddComponent<Text>("u5", 40.0f).color = Color::White();
 
-    for (int frame = 0; frame < 2; ++frame) {
+    for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
         const Frame f = Render(engine, 360, 640);
         const auto at = [&](float x, float y) {
@@ -344,6 +344,35 @@ TEST_F(GlRendererTest, TextsDrawnInRunsKeepTheirPicturesAndTheirLayers) {
         EXPECT_NEAR(onTop[1], 0, 3);
         EXPECT_NEAR(onTop[2], 255, 3);
     }
+}
+
+// A screen with more text than the atlas holds must not empty it every frame: it grows, and at
+// its largest the texts that do not fit get textures of their own.
+TEST_F(GlRendererTest, ATextAtlasThatKeepsFillingUpGrowsThenLeavesTheRestOut) {
+    struct Wide : TextRasterizer {
+        bool HasFont() const override { return true; }
+        bool Rasterize(std::string_view, int, bool, int, int, std::uint32_t, TextPicture& out) override {
+            out.width = 1000;
+            out.height = 100;
+            out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 255);
+            return true;
+        }
+    };
+    TextCache cache(std::make_unique<Wide>());
+    int flushes = 0;
+    cache.OnAtlasReset([&] { ++flushes; });
+    // One row of the atlas a text: 5 of them fill the first 512 rows.
+    std::vector<bool> inAtlas;
+    for (std::uint64_t version = 1; version <= 60; ++version) inAtlas.push_back(cache.Get(version, "w", 20, false, 1, 0)->inAtlas);
+    EXPECT_EQ(cache.AtlasHeight(), TextCache::kAtlasMaxHeight);
+    EXPECT_EQ(cache.AtlasResets(), 3u);  // emptied once, then grown twice
+    EXPECT_EQ(flushes, 3);
+    EXPECT_TRUE(inAtlas[39]);
+    EXPECT_FALSE(inAtlas[40]);  // 20 rows of 102 fill 2048: the 41st picture since the last growth
+    // Long after, a full atlas is emptied again as usual.
+    for (std::uint64_t version = 100; version < 130; ++version) cache.Get(version, "w", 20, false, 1, 500);
+    EXPECT_EQ(cache.AtlasResets(), 4u);
+    EXPECT_EQ(cache.AtlasHeight(), TextCache::kAtlasMaxHeight);
 }
 
 // The browser's glyphs (stb_truetype) go through the same text textures and land where the
