@@ -1315,7 +1315,7 @@ void GlRenderer::QueueTextured(const UiQuad& quad, glm::vec4 uv, glm::vec4 color
     runNearest_ = nearest;
     const glm::vec4 veil = veil_.Uniform();
     const auto corner = [&](glm::vec2 p, float u, float v) {
-        texturedRun_.push_back({p.x, p.y, u, v, color.r, color.g, color.b, color.a, veil.r, veil.g, veil.b, veil.a});
+        texturedRun_.push_back({p.x, p.y, u, v, {color.r, color.g, color.b, color.a}, {veil.r, veil.g, veil.b, veil.a}});
     };
     // uv: left, top, right, bottom; the texture's rows run from the top.
     corner(bl, uv.x, uv.w);
