@@ -262,10 +262,13 @@ void main() {
 const char* const kUiVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uMvp;
-uniform vec2 uInset;  // the quad in parts: corners with z = 1 move in by this share of its size
+// The quad in parts: corners with z = 1 move in by these shares of its size, from the left,
+// bottom, right and top.
+uniform vec4 uInset;
 out vec2 vUv;
 void main() {
-    vec2 p = aPos.xy * (1.0 - 2.0 * aPos.z * uInset);
+    vec2 high = step(0.0, aPos.xy);
+    vec2 p = aPos.xy + aPos.z * ((1.0 - high) * uInset.xy - high * uInset.zw);
     vUv = p + 0.5;
     gl_Position = uMvp * vec4(p, 0.0, 1.0);
 }
@@ -1277,7 +1280,7 @@ void GlRenderer::DrawAroundHole(glm::vec4 color) {
     const UiUniforms& u = UseUi(6);
     glUniform4fv(u.color, 1, glm::value_ptr(color));
     glUniform4fv(u.veil, 1, glm::value_ptr(veil_.Uniform()));
-    glUniform2f(u.inset, 0.0f, 0.0f);
+    glUniform4f(u.inset, 0.0f, 0.0f, 0.0f, 0.0f);
     SetShade(u, 0);
     const glm::mat4 canvasMatrix = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
     const auto band = [&](glm::vec2 a, glm::vec2 b) {
@@ -1397,12 +1400,36 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     const glm::vec2 inset =
         shape && !shapesWhole_ ? ShapeInset(sizePx, mode == 2 ? 1e9f : radius * ppu, edgePx) : glm::vec2(0.0f);
     const bool inParts = inset.x > 0.0f;
-    if (inParts && color.a > 0.0f) {  // a clear face (a ring) leaves its middle as it is
+    glm::vec4 frameInset(inset, inset);  // left, bottom, right, top
+    bool middleDone = false;
+    if (inParts && color.a >= 1.0f && mode != 3 && rotationDegrees == 0.0f) {
+        // An opaque face of one colour: its middle as a clear of the whole pixels in it, which
+        // costs a software rasteriser a seventh of a flat fill. The frame's inner corners go
+        // to those pixels' edges, so that it draws the rest.
+        const Vector2 lo = viewport_.ToPixels(Vector2(center.x - 0.5f * size.x, center.y - 0.5f * size.y));
+        const Vector2 hi = viewport_.ToPixels(Vector2(center.x + 0.5f * size.x, center.y + 0.5f * size.y));
+        const glm::vec2 m = inset * sizePx;
+        const int x0 = std::max(static_cast<int>(std::ceil(lo.x + m.x)), viewport_.x());
+        const int y0 = std::max(static_cast<int>(std::ceil(lo.y + m.y)), viewport_.y());
+        const int x1 = std::min(static_cast<int>(std::floor(hi.x - m.x)), viewport_.x() + viewport_.width());
+        const int y1 = std::min(static_cast<int>(std::floor(hi.y - m.y)), viewport_.y() + viewport_.height());
+        if (x1 > x0 && y1 > y0) {
+            glScissor(x0, y0, x1 - x0, y1 - y0);
+            const glm::vec3 c = veil_.Apply(glm::vec3(color));
+            glClearColor(c.r, c.g, c.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
+            frameInset = {(static_cast<float>(x0) - lo.x) / sizePx.x, (static_cast<float>(y0) - lo.y) / sizePx.y,
+                          (hi.x - static_cast<float>(x1)) / sizePx.x, (hi.y - static_cast<float>(y1)) / sizePx.y};
+            middleDone = true;
+        }
+    }
+    if (inParts && color.a > 0.0f && !middleDone) {  // a clear face (a ring) leaves its middle as it is
         const UiUniforms& f = UseUi(6);
         glUniformMatrix4fv(f.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
         glUniform4fv(f.color, 1, glm::value_ptr(color));
         glUniform4fv(f.veil, 1, glm::value_ptr(veil_.Uniform()));
-        glUniform2fv(f.inset, 1, glm::value_ptr(inset));
+        glUniform4fv(f.inset, 1, glm::value_ptr(frameInset));
         SetShade(f, mode);
         // Opaque, it needs no blending, which is a good part of a software rasteriser's cost.
         const bool opaque = color.a >= 1.0f;
@@ -1417,7 +1444,7 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     glUniform2fv(u.sizePx, 1, glm::value_ptr(sizePx));
     if (shape) SetShape(u, mode, radius * ppu, edgePx, edge);
     if (inParts) {
-        glUniform2fv(u.inset, 1, glm::value_ptr(inset));
+        glUniform4fv(u.inset, 1, glm::value_ptr(frameInset));
         glDrawArrays(GL_TRIANGLES, GlMeshes::kUiFrameFirst, GlMeshes::kUiFrameVertices);
     } else {
         glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);

@@ -57,7 +57,8 @@ private:
         GameObject& strip = engine->CreateObject("HouseAds Banner");
         strip.transform().SetPosition(Vector3(UIRect::kWidth / 2.0f, y, 0.0f));
         strip.AddComponent<UIRect>(Vector2(UIRect::kWidth, kBannerHeight), kBannerOrder);
-        strip.AddComponent<Image>(Color{0.09f, 0.11f, 0.17f, 0.96f});
+        // Opaque, as a banner is (and an opaque strip costs a software renderer a fraction).
+        strip.AddComponent<Image>(Color{0.09f, 0.11f, 0.17f, 1.0f});
         engine->DontDestroyOnLoad(strip);
 
         GameObject& badge = engine->CreateObject("HouseAds Badge", &strip);
