@@ -384,6 +384,9 @@ GLuint Link(const char* vertex, const char* fragment, const char* preamble = "")
 
 glm::vec4 Vec(Color c) { return {c.r, c.g, c.b, c.a}; }
 
+// Canvas units (y up) to clip space: every UI quad's projection.
+const glm::mat4 kCanvasMatrix = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
+
 float Unit(std::uint32_t x) { return static_cast<float>(Mathf::MixBits(x) >> 8) / 16777216.0f; }
 
 // The UIRect that places a UI element: its own object's, else the nearest parent's.
@@ -1282,14 +1285,13 @@ void GlRenderer::DrawAroundHole(glm::vec4 color) {
     glUniform4fv(u.veil, 1, glm::value_ptr(veil_.Uniform()));
     glUniform4f(u.inset, 0.0f, 0.0f, 0.0f, 0.0f);
     SetShade(u, 0);
-    const glm::mat4 canvasMatrix = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
     const auto band = [&](glm::vec2 a, glm::vec2 b) {
         if (b.x <= a.x || b.y <= a.y) return;
         // Made as every other quad's matrix is: the hole's edges can fall on pixel centres, and
         // which side takes such a pixel must agree with what drew the hole.
         glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3((a + b) * 0.5f, 0.0f));
         model = glm::scale(model, glm::vec3(b - a, 1.0f));
-        const glm::mat4 mvp = canvasMatrix * model;
+        const glm::mat4 mvp = kCanvasMatrix * model;
         glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
         glDrawArrays(GL_TRIANGLES, 0, meshes_->UiQuad().vertices);
     };
@@ -1332,8 +1334,7 @@ void GlRenderer::QueueTextured(const UiQuad& quad, glm::vec4 uv, glm::vec4 color
 void GlRenderer::FlushTexts() {
     if (texturedRun_.empty()) return;
     const UiUniforms& u = UseUi(1);
-    const glm::mat4 canvas = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
-    glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(canvas));
+    glUniformMatrix4fv(u.mvp, 1, GL_FALSE, glm::value_ptr(kCanvasMatrix));
     glBindVertexArray(runVao_);
     glBindBuffer(GL_ARRAY_BUFFER, runVbo_);
     // A fresh store each run: it never waits for a draw still reading the last one.
@@ -1388,11 +1389,10 @@ void GlRenderer::UseSampler(bool nearest) {
 void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegrees, glm::vec4 color, float radius,
                           int mode, const UiEdge& edge) {
     if (size.x <= 0.0f || size.y <= 0.0f || (color.a <= 0.0f && edge.width <= 0.0f)) return;
-    const glm::mat4 canvas = glm::ortho(0.0f, UIRect::kWidth, 0.0f, UIRect::kHeight);
     glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(center, 0.0f));
     if (rotationDegrees != 0.0f) model = glm::rotate(model, glm::radians(rotationDegrees), glm::vec3(0, 0, 1));
     model = glm::scale(model, glm::vec3(size, 1.0f));
-    const glm::mat4 mvp = canvas * model;
+    const glm::mat4 mvp = kCanvasMatrix * model;
     const float ppu = viewport_.PixelsPerUnit();
     const float edgePx = edge.width * ppu;
     const glm::vec2 sizePx = size * ppu;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-
 std::filesystem::path TextCache::FontPath(bool bold) {
     if (const char* env = std::getenv(bold ? "SHUNT_FONT_BOLD" : "SHUNT_FONT"); env && *env) return env;
     const char* const candidates[] = {
