@@ -1,6 +1,7 @@
 #include "devices/gl/GlRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
@@ -84,6 +85,15 @@ flat out vec3 vHighlight;
 #endif
 out vec2 vFace;      // the position across the face, for the bevel
 #endif
+#if POINT_COUNT
+// A set number of point lights on a flat face (FLAT): a point x on it has the same n.x as its
+// corners, so how squarely each light faces it is the face's own number, and the squared
+// distance |p - x|^2 = x.x + (p.p - 2 p.x) is a pixel's x.x plus a part linear across the face,
+// which interpolates exactly. Four lights a vector.
+uniform vec4 uPointPos[8];
+out vec4 vPointSpan[(POINT_COUNT + 3) / 4];          // p.p - 2 p.x
+flat out vec4 vPointFacing[(POINT_COUNT + 3) / 4];  // max(n.(p - x), 0)
+#endif
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
     vColor = aColor;
@@ -125,6 +135,13 @@ void main() {
     // The two coordinates of the mesh's own box along the face (its normal is along the third).
     vec3 axis = abs(aNormal);
     vFace = 2.0 * (axis.x > 0.5 ? aPos.yz : axis.y > 0.5 ? aPos.xz : aPos.xy);
+#if POINT_COUNT
+    for (int i = 0; i < POINT_COUNT; ++i) {
+        vec3 p = uPointPos[i].xyz;
+        vPointSpan[i >> 2][i & 3] = dot(p, p - 2.0 * w.xyz);
+        vPointFacing[i >> 2][i & 3] = max(dot(n, p - w.xyz), 0.0);
+    }
+#endif
 #endif
 }
 )";
@@ -150,6 +167,10 @@ flat in vec3 vLight;
 flat in vec3 vHighlight;
 #endif
 in vec2 vFace;
+#endif
+#if POINT_COUNT
+in vec4 vPointSpan[(POINT_COUNT + 3) / 4];
+flat in vec4 vPointFacing[(POINT_COUNT + 3) / 4];
 #endif
 uniform sampler2D uFace;  // TEXTURED: painted over the base colour
 // SURFACE: 0 plastic, 1 stone, 2 gem, 3 skin.
@@ -210,10 +231,22 @@ void main() {
     // Only in the programs for objects a point light reaches, and only the lights that reach
     // them: the loop costs a software rasteriser dearly, per pixel and light. w holds
     // 1 / range^2, so a turn takes no square root or division but one inverse root; what
-    // scales with the surface colour is summed apart and multiplied once. These programs
-    // always have a light, and a software rasteriser runs a loop's body once more, masked,
-    // for the test at its top that ends it: tested at the bottom, the body runs once a light.
+    // scales with the surface colour is summed apart and multiplied once.
     vec3 lit = vec3(0.0), glow = vec3(0.0);
+#if POINT_COUNT
+    // A set count: the loop unrolls and every light is read from a fixed place.
+    float xx = dot(vWorld, vWorld);
+    for (int i = 0; i < POINT_COUNT; ++i) {
+        float d2 = max(xx + vPointSpan[i >> 2][i & 3], 1e-8);
+        float f = max(1.0 - d2 * uPointPos[i].w, 0.0);
+        f *= f;
+        lit += uPointColor[i] * (f * vPointFacing[i >> 2][i & 3] * inversesqrt(d2));
+        glow += uPointColor[i] * f;
+    }
+#else
+    // Any count up to eight. These programs always have a light, and a software rasteriser
+    // runs a loop's body once more, masked, for the test at its top that ends it: tested at
+    // the bottom, the body runs once a light.
     int i = 0;
     do {
         vec3 d = uPointPos[i].xyz - vWorld;
@@ -223,6 +256,7 @@ void main() {
         lit += uPointColor[i] * (f * max(dot(n, d), 0.0) * inversesqrt(d2));
         glow += uPointColor[i] * f;
     } while (++i < uPointCount);
+#endif
     color += base * lit + 0.15 * glow;
 #endif
 #if FLAT && !SOLID
@@ -656,9 +690,13 @@ void GlRenderer::WarmUp(Engine& engine) {
     ++sceneFrame_;
     // Every program is linked first and the compiler's memory handed back before the draws
     // that build the driver's variants, so that building them reuses it.
-    const auto has = [](std::uint32_t set, int program) { return (set & (1u << (program & (kPointsBit - 1)))) != 0; };
+    // The programs with a set count of lights are drawn in the opaque pass only.
+    const auto has = [](std::uint32_t set, int program, bool opaque) {
+        const int look = program % kLooks;
+        return (set & (1u << look)) != 0 && (SetCountOf(program) == 0 || (opaque && look == kParticleLook));
+    };
     for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program)
-        if (has(looks | blended, program)) UseLit(program);
+        if (has(looks, program, true) || has(blended, program, false)) UseLit(program);
     ReleaseCompiler();
     current_ = nullptr;
     for (int pass = 0; pass < 2; ++pass) {
@@ -674,7 +712,7 @@ void GlRenderer::WarmUp(Engine& engine) {
         culling_ = -1;
         SetCulling(opaque, false);
         for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program) {
-            if (!has(opaque ? looks : blended, program)) continue;
+            if (!has(opaque ? looks : blended, program, opaque)) continue;
             UseLit(program);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, warmTexture_);
@@ -844,6 +882,7 @@ void GlRenderer::DrawScene(Engine& engine) {
             ++points;
         }
     }
+    points_ = points;
     const auto& renderers = engine.Registered<MeshRenderer>();
     for (std::size_t i = 0; i < renderers.size(); ++i) {
         auto* mr = static_cast<MeshRenderer*>(renderers[i].typed);
@@ -852,13 +891,15 @@ void GlRenderer::DrawScene(Engine& engine) {
         if (mr->shadowRadius > 0.0f) shadows_.push_back(mr);
         const Material* m = mr->DrawMaterial();
         const float depth = glm::dot(mr->transform().position() - v.position, viewDir_);
+        const glm::mat4 model = mr->transform().localToWorld();
+        const std::uint32_t reach = LightsReaching(model, meshes_->Get(mr->mesh));
         if (m && m->color.a < 0.999f) {
-            transparent_.push_back({mr, m, depth, false, 0.0f});
+            transparent_.push_back({mr, m, model, depth, false, 0.0f, reach});
         } else {
             const Vector3 s = mr->transform().lossyScale();
             const float lo = std::min({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
             const float hi = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-            opaque_.push_back({mr, m, depth, lo < 0.25f * hi, hi});
+            opaque_.push_back({mr, m, model, depth, lo < 0.25f * hi, hi, reach});
         }
     }
 
@@ -867,7 +908,6 @@ void GlRenderer::DrawScene(Engine& engine) {
     toViewer_ = -glm::normalize(viewDir_);
     half_ = glm::normalize(toLight_ + toViewer_);
     lightColor_ = lightColor;
-    points_ = points;
     ++sceneFrame_;
     current_ = nullptr;
 
@@ -886,6 +926,9 @@ void GlRenderer::DrawScene(Engine& engine) {
     std::sort(opaque_.begin(), opaque_.end(), [](const MeshItem& a, const MeshItem& b) {
         if (a.flat != b.flat) return b.flat;
         if (a.flat && a.extent != b.extent) return a.extent < b.extent;  // tiles before the slab under them
+        // Flat things of one size lie side by side and hide none of each other (the tiles):
+        // those the same lights reach go together, one draw.
+        if (a.flat && a.lights != b.lights) return a.lights < b.lights;
         return a.depth < b.depth;
     });
     BeginBatches();
@@ -914,12 +957,13 @@ void GlRenderer::DrawScene(Engine& engine) {
 const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
     LitProgram& p = litPrograms_[static_cast<std::size_t>(program)];
     if (!p.id) {
-        const int look = program & (kPointsBit - 1);
+        const int look = program % kLooks;
         char preamble[256];
         std::snprintf(preamble, sizeof preamble,
                       "%s#define SURFACE %d\n#define FLAT %d\n#define TEXTURED %d\n#define POINTS %d\n"
-                      "#define SOLID (FLAT && !TEXTURED && SURFACE != 1)\n",
-                      gl::kGlslPrelude, look / 4, (look >> 1) & 1, look & 1, program & kPointsBit ? 1 : 0);
+                      "#define POINT_COUNT %d\n#define SOLID (FLAT && !TEXTURED && SURFACE != 1)\n",
+                      gl::kGlslPrelude, look / 4, (look >> 1) & 1, look & 1, program >= kLooks ? 1 : 0,
+                      SetCountOf(program));
         p.id = Link(kLitVertex, kLitFragment, preamble);
         compilerHeld_ = true;
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
@@ -997,34 +1041,38 @@ void GlRenderer::Queue(const Batch& key, const Instance& instance) {
     instances_.push_back(instance);
 }
 
+std::uint32_t GlRenderer::LightsReaching(const glm::mat4& model, const GlMeshes::Mesh& mesh) const {
+    // Point lights fade to nothing at their range: one that cannot reach the object's box adds
+    // nothing to any of its pixels. Each draw gets only the lights that reach its objects (a
+    // pixel pays for every light in its loop), and none: the program without the loop.
+    std::uint32_t lights = 0;
+    if (points_ == 0) return lights;
+    const glm::vec3 centre(model * glm::vec4(0.5f * (mesh.boundsLo + mesh.boundsHi), 1.0f));
+    const glm::vec3 half = 0.5f * (mesh.boundsHi - mesh.boundsLo);
+    const glm::mat3 basis(model);
+    glm::vec3 extent(0.0f);  // half the world box around the turned, scaled mesh box
+    for (int c = 0; c < 3; ++c) extent += glm::abs(basis[c]) * half[c];
+    for (int i = 0; i < points_; ++i) {
+        const glm::vec3 at(pointPos_[i]);
+        const glm::vec3 nearest = glm::clamp(at, centre - extent, centre + extent);
+        const glm::vec3 gap = at - nearest;
+        if (glm::dot(gap, gap) < pointRange_[i] * pointRange_[i]) lights |= 1u << i;
+    }
+    return lights;
+}
+
 void GlRenderer::QueueMesh(const MeshItem& item) {
     static const Material kDefault;
     const Material& m = item.material ? *item.material : kDefault;
-    const glm::mat4 model = item.renderer->transform().localToWorld();
+    const glm::mat4& model = item.model;
     const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
     const Color e = m.GetColor("_EmissionColor");
     const int look = LookOf(*item.renderer, item.material);
     const bool face = (look & 1) != 0;
     const GlMeshes::Mesh& mesh = meshes_->Get(item.renderer->mesh);
-    // Point lights fade to nothing at their range: one that cannot reach the object's box adds
-    // nothing to any of its pixels. Each draw gets only the lights that reach its objects (a
-    // pixel pays for every light in its loop), and none: the program without the loop.
-    std::uint32_t lights = 0;
-    if (points_ > 0) {
-        const glm::vec3 centre(model * glm::vec4(0.5f * (mesh.boundsLo + mesh.boundsHi), 1.0f));
-        const glm::vec3 half = 0.5f * (mesh.boundsHi - mesh.boundsLo);
-        const glm::mat3 basis(model);
-        glm::vec3 extent(0.0f);  // half the world box around the turned, scaled mesh box
-        for (int c = 0; c < 3; ++c) extent += glm::abs(basis[c]) * half[c];
-        for (int i = 0; i < points_; ++i) {
-            const glm::vec3 at(pointPos_[i]);
-            const glm::vec3 nearest = glm::clamp(at, centre - extent, centre + extent);
-            const glm::vec3 gap = at - nearest;
-            if (glm::dot(gap, gap) < pointRange_[i] * pointRange_[i]) lights |= 1u << i;
-        }
-    }
+    const std::uint32_t lights = item.lights;
     Batch key{};
-    key.program = look | (lights ? kPointsBit : 0);
+    key.program = ProgramOf(look, std::popcount(lights), opaquePass_ && look == kParticleLook && !pointsLooped_);
     key.lights = lights;
     key.mesh = &mesh;
     // A look with a face and a material without one: the clear texture leaves the colour as it is.
@@ -1039,7 +1087,7 @@ void GlRenderer::DrawBatches() {
     for (const Batch& b : batches_) {
         UseLit(b.program);
         LitProgram& p = litPrograms_[static_cast<std::size_t>(b.program)];
-        if (b.program & kPointsBit) UseLights(p, b.lights);
+        if (b.program >= kLooks) UseLights(p, b.lights);
         if (const float bevel = b.bevel ? 1.0f : 0.0f; p.bevel != bevel) {
             p.bevel = bevel;
             glUniform1f(p.u.bevel, bevel);
@@ -1145,7 +1193,9 @@ void GlRenderer::DrawParticles(Engine& engine) {
     // vertices and triangles the driver would set up.
     const bool corner = opaquePass_ && !particlesWhole_;
     Batch key{};
-    key.program = kParticleLook | (points_ > 0 ? kPointsBit : 0);
+    // The counted loop: a burst's cubes cover few pixels each, so a set count's work at
+    // every corner would cost more than it saves them.
+    key.program = ProgramOf(kParticleLook, points_, false);
     key.lights = (1u << points_) - 1;  // bursts fly out around the lights: all of them
     key.mesh = corner ? &meshes_->CubeCorner() : &meshes_->Get(MeshRenderer::Mesh::Cube);
     key.cull = opaquePass_ && !corner;

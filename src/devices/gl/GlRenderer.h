@@ -57,6 +57,9 @@ public:
     // Every particle as a whole cube, its far faces culled, instead of only its near faces:
     // the picture those must keep.
     void DrawParticlesWhole(bool whole) { particlesWhole_ = whole; }
+    // Every point-lit object by the program that counts its lights in a loop, instead of one
+    // for a set count: the picture that one must keep.
+    void CountPointLightsInALoop(bool loop) { pointsLooped_ = loop; }
     const CanvasViewport& Viewport() const { return viewport_; }
     int Samples() const { return samples_; }
 
@@ -88,9 +91,11 @@ private:
     struct MeshItem {
         const MeshRenderer* renderer;
         const Material* material;
+        glm::mat4 model;
         float depth;
         bool flat;  // much thinner one way than another: drawn after what stands on it
         float extent;  // the largest scale: smaller flat things go first
+        std::uint32_t lights;  // the point lights that reach it, a bit each
     };
     // The open panels' dimming of what lies under them, applied by every program as it shades
     // instead of as a blended quad over the canvas: colour * keep + add, which is what the
@@ -158,6 +163,7 @@ private:
     void BeginBatches();
     void Queue(const Batch& key, const Instance& instance);
     void QueueMesh(const MeshItem& item);
+    std::uint32_t LightsReaching(const glm::mat4& model, const GlMeshes::Mesh& mesh) const;
     void DrawBatches();
     void DrawInstances(const GlMeshes::Mesh& mesh, std::size_t first, std::size_t count);
     void DrawParticles(Engine& engine);
@@ -236,6 +242,7 @@ private:
     bool warmUi_ = false;
     bool shapesWhole_ = false;
     bool particlesWhole_ = false;
+    bool pointsLooped_ = false;
     bool compilerHeld_ = true;  // a program was linked since the compiler was last released
     std::uint32_t warmLooks_ = 0;         // looks already drawn opaque
     std::uint32_t warmBlendedLooks_ = 0;  // and blended
@@ -247,7 +254,7 @@ private:
             bevel, veil, half;
     };
     // One lit program per look (4 surfaces x flat faces x face texture) and per point lights
-    // or none, compiled on first use; LookOf gives the look.
+    // (none, any count, or a set count), compiled on first use; LookOf gives the look.
     struct LitProgram {
         GLuint id = 0;
         LitUniforms u{};
@@ -258,12 +265,20 @@ private:
     };
     static constexpr int kLitPointLights = 8;
     static constexpr int kParticleLook = 2;  // plastic, flat, no texture
-    // Added to a look for the program that also adds the point lights.
-    static constexpr int kPointsBit = 16;
+    static constexpr int kLooks = 16;
+    // A program is a look plus kLooks times its point lights: 0 none, 1 any count up to
+    // kLitPointLights (a loop), 1 + n exactly n. Set counts only for the particle look, which
+    // the blocks, the floor and the bursts take, in the opaque pass, up to kSetPointLights:
+    // each program the driver builds costs it time at the start and memory for the whole run.
+    static constexpr int kSetPointLights = 5;
+    static constexpr int ProgramOf(int look, int lights, bool setCount) {
+        return look + kLooks * (lights == 0 ? 0 : setCount && lights <= kSetPointLights ? 1 + lights : 1);
+    }
+    static constexpr int SetCountOf(int program) { return program / kLooks > 1 ? program / kLooks - 1 : 0; }
     const LitUniforms& UseLit(int program);
     void UseLights(LitProgram& program, std::uint32_t lights);
 
-    std::array<LitProgram, 2 * kPointsBit> litPrograms_{};
+    std::array<LitProgram, (2 + kSetPointLights) * kLooks> litPrograms_{};
     const LitProgram* current_ = nullptr;
     std::int64_t sceneFrame_ = 0;
     glm::vec3 lightColor_{1.0f};

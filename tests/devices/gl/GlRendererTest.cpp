@@ -712,6 +712,52 @@ TEST_F(GlRendererTest, DepthLeftByAnEarlierFrameHidesNothing) {
     }
 }
 
+// Blocks and tiles lit by a set count of point lights take a program of their own, which works
+// out how squarely each light faces a face once a corner and the distance from a part linear
+// across the face: the picture of the loop over the lights, for each count it is made for.
+TEST_F(GlRendererTest, ASetCountOfPointLightsLightsBlocksAndTilesAsTheLoopDoes) {
+    Engine engine;
+    AddCamera(engine, Color{0.1f, 0.1f, 0.2f, 1.0f});
+    const auto grey = std::make_shared<Material>("grey", Color{0.5f, 0.52f, 0.6f, 1.0f});
+    for (int i = 0; i < 25; ++i) {
+        GameObject& tile = engine.CreateObject("Tile");
+        tile.transform().SetPosition(Vector3(static_cast<float>(i % 5), -0.5f, static_cast<float>(i / 5)));
+        tile.transform().SetLocalScale(Vector3(0.96f, 0.1f, 0.96f));
+        tile.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, grey);
+    }
+    const auto gold = std::make_shared<Material>("gold", Color{0.9f, 0.7f, 0.1f, 1.0f});
+    for (const Vector3 at : {Vector3(1.0f, 0.0f, 1.0f), Vector3(3.0f, 0.0f, 2.0f), Vector3(2.0f, 0.0f, 4.0f)}) {
+        GameObject& block = engine.CreateObject("Block");
+        block.transform().SetPosition(at);
+        block.transform().SetEulerAngles(Vector3(0.0f, at.x * 20.0f, 0.0f));
+        block.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, gold);
+    }
+    const Color colors[] = {{1.0f, 0.4f, 0.2f, 1.0f}, {0.2f, 0.6f, 1.0f, 1.0f}, {0.9f, 0.9f, 0.3f, 1.0f},
+                            {0.5f, 1.0f, 0.5f, 1.0f}, {1.0f, 0.3f, 0.9f, 1.0f}};
+    const Frame dark = Render(engine, 360, 640);
+    for (int count = 1; count <= 5; ++count) {
+        SCOPED_TRACE(count);
+        GameObject& lamp = engine.CreateObject("Lamp");
+        lamp.transform().SetPosition(Vector3(0.3f + 0.9f * count, 0.8f, 0.5f + 0.7f * (count % 3)));
+        auto& light = lamp.AddComponent<Light>();
+        light.type = Light::Type::Point;
+        light.range = 2.5f;
+        light.color = colors[count - 1];
+        renderer_->CountPointLightsInALoop(false);
+        const Frame set = Render(engine, 360, 640);
+        renderer_->CountPointLightsInALoop(true);
+        const Frame loop = Render(engine, 360, 640);
+        ASSERT_EQ(set.rgba.size(), loop.rgba.size());
+        EXPECT_EQ(ChannelsApart(set, loop, 2), 0);
+        int brighter = 0;
+        for (std::size_t i = 0; i < set.rgba.size(); i += 4)
+            if (set.rgba[i] + set.rgba[i + 1] + set.rgba[i + 2] > dark.rgba[i] + dark.rgba[i + 1] + dark.rgba[i + 2] + 24)
+                ++brighter;
+        EXPECT_GT(brighter, 3000);
+    }
+    renderer_->CountPointLightsInALoop(false);
+}
+
 TEST_F(GlRendererTest, APointLightLightsAStretchedTurnedMeshItReachesOnlyAtOneEnd) {
     // Each draw gets only the point lights that reach its objects' bounds: a bound that misses
     // the mesh's stretch or turn leaves a reached end unlit.
