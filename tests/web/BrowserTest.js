@@ -35,8 +35,13 @@ function look(image) {
   return {colours: colours.size, boardShare: differ / total};
 }
 
+// The page's errors: the console's, the game's own error lines (which go out as warnings, a
+// shader that does not compile among them), and uncaught exceptions.
 function pageErrors(page) {
-  return page.console.filter((l) => l.type === 'error').map((l) => l.text).concat(page.exceptions);
+  return page.console
+    .filter((l) => l.type === 'error' || l.text.includes('] [error] '))
+    .map((l) => l.text)
+    .concat(page.exceptions);
 }
 
 async function waitForTrace(page, pred, timeoutMs, what) {
