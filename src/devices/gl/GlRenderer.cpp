@@ -1448,7 +1448,8 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     const glm::vec2 sizePx = size * ppu;
     const bool shape = UiProgramOf(mode) == 0;
     const glm::vec2 inset =
-        shape && !shapesWhole_ ? ShapeInset(sizePx, mode == 2 ? 1e9f : radius * ppu, edgePx) : glm::vec2(0.0f);
+        shape && !shapesWhole_ ? ShapeInset(sizePx, mode == 2 ? 1e9f : radius * ppu, edgePx, color.a <= 0.0f)
+                                : glm::vec2(0.0f);
     const bool inParts = inset.x > 0.0f;
     glm::vec4 frameInset(inset, inset);  // left, bottom, right, top
     bool middleDone = false;
@@ -1501,7 +1502,7 @@ void GlRenderer::DrawRect(glm::vec2 center, glm::vec2 size, float rotationDegree
     }
 }
 
-glm::vec2 GlRenderer::ShapeInset(glm::vec2 sizePx, float radiusPx, float edgePx) {
+glm::vec2 GlRenderer::ShapeInset(glm::vec2 sizePx, float radiusPx, float edgePx, bool clearFace) {
     // Where the shape program's distance d to the border is at most -(2 e + 1) (past both edge
     // lines of width e, and a pixel inside the border), it gives the face's colour, fully
     // covered. With r the corner's radius, that holds in the rectangle m in from every side:
@@ -1509,10 +1510,13 @@ glm::vec2 GlRenderer::ShapeInset(glm::vec2 sizePx, float radiusPx, float edgePx)
     const float e = std::max(edgePx, 0.0f);
     const float r = std::min(radiusPx, 0.5f * std::min(sizePx.x, sizePx.y));
     const float m = std::max(2.0f * e + 1.0f, (1.0f - 0.70710678f) * r + 0.70710678f * (2.0f * e + 1.0f));
-    // Only a middle large enough to pay for a second draw.
+    // Only a middle large enough to pay for a second draw; a clear face (a ring) has no
+    // middle to draw, so any middle saves its pixels.
     constexpr float kMinMiddlePx = 4000.0f;
     const glm::vec2 middle = sizePx - 2.0f * m;
-    if (middle.x < 8.0f || middle.y < 8.0f || middle.x * middle.y < kMinMiddlePx) return glm::vec2(0.0f);
+    if (middle.x < (clearFace ? 1.0f : 8.0f) || middle.y < (clearFace ? 1.0f : 8.0f) ||
+        (!clearFace && middle.x * middle.y < kMinMiddlePx))
+        return glm::vec2(0.0f);
     return glm::vec2(m) / sizePx;
 }
 

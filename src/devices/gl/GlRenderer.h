@@ -313,6 +313,6 @@ private:
     static void SetShade(const UiUniforms& u, int mode);
     // A shape drawn in two parts, its middle by the face-only program: how far in (a share of
     // its size on each axis) the middle starts; zero to draw it whole.
-    static glm::vec2 ShapeInset(glm::vec2 sizePx, float radiusPx, float edgePx);
+    static glm::vec2 ShapeInset(glm::vec2 sizePx, float radiusPx, float edgePx, bool clearFace);
     void DrawTouchMarker(const UiQuad& quad, glm::vec4 color);
 };

@@ -487,6 +487,8 @@ TEST_F(GlRendererTest, ALargeShapeDrawnInTwoPartsLooksAsDrawnWhole) {
     shape("circle", Vector3(180.0f, 250.0f, 0.0f), Vector2(260.0f, 260.0f), Color{0.9f, 0.9f, 0.9f, 0.8f}, 0.0f, 5.0f);
     // The touch marker: a dot, and a ring whose face is clear.
     shape("hand", Vector3(520.0f, 250.0f, 0.0f), Vector2(320.0f, 320.0f), Color{1.0f, 1.0f, 0.2f, 0.9f}, 0.0f, 0.0f);
+    // One the game's size, whose ring leaves out a middle too small to be worth a draw of its own.
+    shape("hand", Vector3(610.3f, 430.6f, 0.0f), Vector2(110.0f, 110.0f), Color{0.2f, 1.0f, 1.0f, 0.9f}, 0.0f, 0.0f);
     // Opaque faces of one colour, their middles cleared: edges between pixels, and one past
     // the canvas's edge.
     shape("plain", Vector3(363.3f, 1130.7f, 0.0f), Vector2(501.1f, 150.3f), Color{0.3f, 0.7f, 0.6f, 1.0f}, 12.0f, 3.0f);
