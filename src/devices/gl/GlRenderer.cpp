@@ -1061,15 +1061,29 @@ std::uint32_t GlRenderer::LightsReaching(const glm::mat4& model, const GlMeshes:
     return lights;
 }
 
+void GlRenderer::FaceViewer(glm::mat4& model, glm::mat3& normalMat) const {
+    for (int axis = 0; axis < 3; ++axis)
+        if (glm::dot(normalMat[axis], viewDir_) > 0.0f) {  // its + face looks away
+            model[axis] = -model[axis];
+            normalMat[axis] = -normalMat[axis];
+        }
+}
+
 void GlRenderer::QueueMesh(const MeshItem& item) {
     static const Material kDefault;
     const Material& m = item.material ? *item.material : kDefault;
-    const glm::mat4& model = item.model;
-    const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+    glm::mat4 model = item.model;
+    glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
     const Color e = m.GetColor("_EmissionColor");
     const int look = LookOf(*item.renderer, item.material);
     const bool face = (look & 1) != 0;
-    const GlMeshes::Mesh& mesh = meshes_->Get(item.renderer->mesh);
+    const bool cube = item.renderer->mesh == MeshRenderer::Mesh::Cube;
+    // An opaque plain cube (a block, a tile, the slab) as its three faces that look at the
+    // viewer, as the bursts' cubes are: half the vertices and triangles, the same picture. Not
+    // a painted or grainy one, whose face or grain would come out mirrored.
+    const bool corner = opaquePass_ && cube && look == kParticleLook && !cubesWhole_;
+    if (corner) FaceViewer(model, normalMat);
+    const GlMeshes::Mesh& mesh = corner ? meshes_->CubeCorner() : meshes_->Get(item.renderer->mesh);
     const std::uint32_t lights = item.lights;
     Batch key{};
     key.program = ProgramOf(look, std::popcount(lights), opaquePass_ && look == kParticleLook && !pointsLooped_);
@@ -1077,7 +1091,7 @@ void GlRenderer::QueueMesh(const MeshItem& item) {
     key.mesh = &mesh;
     // A look with a face and a material without one: the clear texture leaves the colour as it is.
     key.texture = !face ? 0 : m.texture ? TextureFor(m.texture) : clearTexture_;
-    key.bevel = item.renderer->mesh == MeshRenderer::Mesh::Cube;
+    key.bevel = cube;
     key.cull = opaquePass_ && mesh.closed;
     key.mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
     Queue(key, MakeInstance(model, normalMat, {m.color.r, m.color.g, m.color.b, m.color.a}, {e.r, e.g, e.b}));
@@ -1191,7 +1205,7 @@ void GlRenderer::DrawParticles(Engine& engine) {
     // Drawn in the opaque pass, where a cube's far faces are culled: each particle is the
     // cube's corner whose three faces look at the viewer, mirrored into place, for half the
     // vertices and triangles the driver would set up.
-    const bool corner = opaquePass_ && !particlesWhole_;
+    const bool corner = opaquePass_ && !cubesWhole_;
     Batch key{};
     // The counted loop: a burst's cubes cover few pixels each, so a set count's work at
     // every corner would cost more than it saves them.
@@ -1227,12 +1241,7 @@ void GlRenderer::DrawParticles(Engine& engine) {
             model = glm::rotate(model, age * 6.0f + yaw, glm::normalize(glm::vec3(Unit(k + 3), 1.0f, Unit(k + 4))));
             model = glm::scale(model, glm::vec3(edge));
             glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
-            if (corner)
-                for (int axis = 0; axis < 3; ++axis)
-                    if (glm::dot(normalMat[axis], viewDir_) > 0.0f) {  // its + face looks away
-                        model[axis] = -model[axis];
-                        normalMat[axis] = -normalMat[axis];
-                    }
+            if (corner) FaceViewer(model, normalMat);
             Queue(key, MakeInstance(model, normalMat, {col.r, col.g, col.b, 1.0f}, emission));
         }
     }

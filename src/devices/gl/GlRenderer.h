@@ -54,9 +54,9 @@ public:
     // Every UI shape in one draw by the shape program, instead of a large one's middle apart:
     // the picture the split must keep.
     void DrawShapesWhole(bool whole) { shapesWhole_ = whole; }
-    // Every particle as a whole cube, its far faces culled, instead of only its near faces:
-    // the picture those must keep.
-    void DrawParticlesWhole(bool whole) { particlesWhole_ = whole; }
+    // Every particle and plain opaque cube as a whole cube, its far faces culled, instead of
+    // only its near faces: the picture those must keep.
+    void DrawCubesWhole(bool whole) { cubesWhole_ = whole; }
     // Every point-lit object by the program that counts its lights in a loop, instead of one
     // for a set count: the picture that one must keep.
     void CountPointLightsInALoop(bool loop) { pointsLooped_ = loop; }
@@ -164,6 +164,9 @@ private:
     void Queue(const Batch& key, const Instance& instance);
     void QueueMesh(const MeshItem& item);
     std::uint32_t LightsReaching(const glm::mat4& model, const GlMeshes::Mesh& mesh) const;
+    // Mirrors a cube along each axis whose + face looks away from the viewer, so that the
+    // corner mesh's three faces are the ones the viewer sees.
+    void FaceViewer(glm::mat4& model, glm::mat3& normalMat) const;
     void DrawBatches();
     void DrawInstances(const GlMeshes::Mesh& mesh, std::size_t first, std::size_t count);
     void DrawParticles(Engine& engine);
@@ -241,7 +244,7 @@ private:
     bool warm_ = false;
     bool warmUi_ = false;
     bool shapesWhole_ = false;
-    bool particlesWhole_ = false;
+    bool cubesWhole_ = false;
     bool pointsLooped_ = false;
     bool compilerHeld_ = true;  // a program was linked since the compiler was last released
     std::uint32_t warmLooks_ = 0;         // looks already drawn opaque

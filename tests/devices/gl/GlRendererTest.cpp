@@ -506,12 +506,27 @@ TEST_F(GlRendererTest, ALargeShapeDrawnInTwoPartsLooksAsDrawnWhole) {
     EXPECT_LT(middle[2], 80);
 }
 
-// A burst's particles are drawn as the three faces of each cube that face the viewer, the
-// cube mirrored so that they do: the picture of whole cubes with their far faces culled.
-TEST_F(GlRendererTest, ParticlesDrawnAsTheirNearFacesLookAsWholeCubes) {
+// A burst's particles and the plain opaque cubes (blocks, tiles) are drawn as the three faces
+// of each cube that face the viewer, the cube mirrored so that they do: the picture of whole
+// cubes with their far faces culled.
+TEST_F(GlRendererTest, CubesDrawnAsTheirNearFacesLookAsWholeCubes) {
     Engine engine;
     AddCamera(engine, Color{0.1f, 0.1f, 0.2f, 1.0f});
     AddCube(engine, 2, 2, Color{0.3f, 0.8f, 0.4f, 1.0f});
+    // Lit plain cubes: a thin tile, a turned and stretched block, one mirrored by its scale.
+    const auto plain = std::make_shared<Material>("plain", Color{0.6f, 0.5f, 0.9f, 1.0f});
+    const struct {
+        Vector3 at, scale, euler;
+    } cubes[] = {{{0.0f, -0.5f, 4.0f}, {0.96f, 0.1f, 0.96f}, {0.0f, 0.0f, 0.0f}},
+                 {{4.0f, 0.0f, 0.5f}, {1.4f, 0.6f, 0.8f}, {20.0f, 35.0f, -10.0f}},
+                 {{0.5f, 0.3f, 0.5f}, {-0.8f, 0.8f, 0.8f}, {0.0f, 60.0f, 0.0f}}};
+    for (const auto& c : cubes) {
+        GameObject& o = engine.CreateObject("Plain");
+        o.transform().SetPosition(c.at);
+        o.transform().SetLocalScale(c.scale);
+        o.transform().SetEulerAngles(c.euler);
+        o.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, plain);
+    }
     GameObject& burst = engine.CreateObject("Burst");
     burst.transform().SetPosition(Vector3(2.0f, 0.8f, 2.0f));
     ParticleSystem& ps = burst.AddComponent<ParticleSystem>();
@@ -521,7 +536,7 @@ TEST_F(GlRendererTest, ParticlesDrawnAsTheirNearFacesLookAsWholeCubes) {
     engine.Frame(0.0);  // the burst starts playing
     for (int step = 0; step < 3; ++step) engine.Frame(0.05);
     const Frame near = Render(engine, 360, 640);
-    renderer_->DrawParticlesWhole(true);
+    renderer_->DrawCubesWhole(true);
     const Frame whole = Render(engine, 360, 640);
     ASSERT_EQ(near.rgba.size(), whole.rgba.size());
     EXPECT_EQ(ChannelsApart(near, whole, 1), 0);
@@ -533,6 +548,8 @@ TEST_F(GlRendererTest, ParticlesDrawnAsTheirNearFacesLookAsWholeCubes) {
             if (p[0] > 120 && p[0] > p[1] + 40 && p[2] < 90) ++orange;
         }
     EXPECT_GT(orange, 200);
+    // And the plain cubes: many pixels of theirs.
+    EXPECT_GT(Find(near, 150, 125, 225).count, 1500);
 }
 
 TEST_F(GlRendererTest, ScrimsDimWhatIsUnderThemAsQuadsBlendedOverItWould) {
