@@ -270,9 +270,9 @@ private:
     static constexpr int kParticleLook = 2;  // plastic, flat, no texture
     static constexpr int kLooks = 16;
     // A program is a look plus kLooks times its point lights: 0 none, 1 any count up to
-    // kLitPointLights (a loop), 1 + n exactly n. Set counts only for the particle look, which
-    // the blocks, the floor and the bursts take, in the opaque pass, up to kSetPointLights:
-    // each program the driver builds costs it time at the start and memory for the whole run.
+    // kLitPointLights (a loop), 1 + n exactly n. Set counts only for the particle look's blocks
+    // and floor in the opaque pass (the bursts keep the loop), up to kSetPointLights: each
+    // program the driver builds costs it time at the start and memory for the whole run.
     static constexpr int kSetPointLights = 5;
     static constexpr int ProgramOf(int look, int lights, bool setCount) {
         return look + kLooks * (lights == 0 ? 0 : setCount && lights <= kSetPointLights ? 1 + lights : 1);
