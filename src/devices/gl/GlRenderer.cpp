@@ -693,7 +693,7 @@ void GlRenderer::WarmUp(Engine& engine) {
     // The programs with a set count of lights are drawn in the opaque pass only.
     const auto has = [](std::uint32_t set, int program, bool opaque) {
         const int look = program % kLooks;
-        return (set & (1u << look)) != 0 && (SetCountOf(program) == 0 || (opaque && look == kParticleLook));
+        return (set & (1u << look)) != 0 && (SetCountOf(program) == 0 || TakesSetCount(look, opaque));
     };
     for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program)
         if (has(looks, program, true) || has(blended, program, false)) UseLit(program);
@@ -1086,7 +1086,7 @@ void GlRenderer::QueueMesh(const MeshItem& item) {
     const GlMeshes::Mesh& mesh = corner ? meshes_->CubeCorner() : meshes_->Get(item.renderer->mesh);
     const std::uint32_t lights = item.lights;
     Batch key{};
-    key.program = ProgramOf(look, std::popcount(lights), opaquePass_ && look == kParticleLook && !pointsLooped_);
+    key.program = ProgramOf(look, std::popcount(lights), TakesSetCount(look, opaquePass_) && !pointsLooped_);
     key.lights = lights;
     key.mesh = &mesh;
     // A look with a face and a material without one: the clear texture leaves the colour as it is.

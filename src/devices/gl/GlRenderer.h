@@ -277,6 +277,7 @@ private:
     static constexpr int ProgramOf(int look, int lights, bool setCount) {
         return look + kLooks * (lights == 0 ? 0 : setCount && lights <= kSetPointLights ? 1 + lights : 1);
     }
+    static constexpr bool TakesSetCount(int look, bool opaque) { return opaque && look == kParticleLook; }
     static constexpr int SetCountOf(int program) { return program / kLooks > 1 ? program / kLooks - 1 : 0; }
     const LitUniforms& UseLit(int program);
     void UseLights(LitProgram& program, std::uint32_t lights);
