@@ -375,6 +375,12 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 }
         };
         FrameStats stats;
+        FrameStats midGame;  // the frames of the game itself, not the menu around it
+        // The bare yardstick is sampled all through the run, a bare frame right after every
+        // kBareEvery-th game frame, so both see the same machine: on a shared machine a loop
+        // run once at the end measured anything from a third to three times the usual figure.
+        constexpr std::size_t kBareEvery = 16;
+        FrameStats bare(4096);
         auto last = Clock::now();
         double firstSceneMs = -1.0;  // when the first frame of the game itself was shown
         double pacedPeriod = 1.0 / 60.0;  // the last frame's pacing, for the paced bare loop
@@ -423,9 +429,17 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
             const auto frameEnd = Clock::now();
             const std::uint64_t allocsAfter = hooks.allocations ? hooks.allocations() : 0;
             const bool measured = options.stats && poll == FrameDevices::Poll::Advance && engine.time().timePrecise() >= 1.0;
-            if (measured)
-                stats.Add(std::chrono::duration<double, std::micro>(frameEnd - frameStart).count(),
-                          allocsAfter - allocsBefore);
+            if (measured) {
+                const double micros = std::chrono::duration<double, std::micro>(frameEnd - frameStart).count();
+                stats.Add(micros, allocsAfter - allocsBefore);
+                if (engine.ActiveScene() == PlaySceneData::kPath) midGame.Add(micros, allocsAfter - allocsBefore);
+                if (stats.Count() % kBareEvery == 0) {
+                    const auto t0 = Clock::now();
+                    desktop.renderer->DrawBare();
+                    desktop.window->Swap();
+                    bare.Add(std::chrono::duration<double, std::micro>(Clock::now() - t0).count(), 0);
+                }
+            }
 
             // Pace to the target rate; a vsynced swap has usually waited already.
             const auto deadline = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
@@ -443,16 +457,14 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
         }
 
         if (options.stats) {
-            // The same window with nothing in it: what the game's frame is measured against.
-            std::vector<double> bare;
-            bare.reserve(120);
-            for (int i = 0; i < 120; ++i) {
+            // A run too short to have sampled the bare frame along the way does it now.
+            while (bare.Count() < 30) {
                 const auto t0 = Clock::now();
                 desktop.renderer->DrawBare();
                 desktop.window->Swap();
-                bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                bare.Add(std::chrono::duration<double, std::micro>(Clock::now() - t0).count(), 0);
             }
-            // The same bare frame paced like the game's: a software driver's worker threads
+            // The bare frame paced like the game's: a software driver's worker threads
             // go to sleep between paced frames and pay to wake up, which the game's frames
             // include and the back-to-back loop above does not.
             std::vector<double> barePaced;
@@ -466,13 +478,15 @@ int RunWindowed(const RunOptions& givenOptions, const AppHooks& hooks, std::ostr
                 std::this_thread::sleep_until(t0 + pace);
             }
             // The fields in the order the benchmark reads them; extras after.
-            char line[448];
+            char line[640];
             std::snprintf(line, sizeof line,
                           "{\"frames\":%zu,\"frame_us_median\":%.2f,\"frame_us_p99\":%.2f,\"bare_us_median\":%.2f,"
                           "\"heap_allocs_per_frame\":%.2f,\"peak_rss_mb\":%.2f,\"frames_without_alloc_pct\":%.2f,"
-                          "\"first_frame_ms\":%.2f,\"first_scene_frame_ms\":%.2f,\"bare_paced_us_median\":%.2f}",
-                          stats.Count(), stats.MedianMicros(), stats.P99Micros(), Median(bare), stats.AllocationsPerFrame(),
-                          PeakRssMb(), stats.FramesWithoutAllocPercent(), firstFrameMs, firstSceneMs, Median(barePaced));
+                          "\"first_frame_ms\":%.2f,\"first_scene_frame_ms\":%.2f,\"bare_paced_us_median\":%.2f,"
+                          "\"game_frames\":%zu,\"game_us_median\":%.2f,\"game_us_p99\":%.2f,\"bare_samples\":%zu}",
+                          stats.Count(), stats.MedianMicros(), stats.P99Micros(), bare.MedianMicros(), stats.AllocationsPerFrame(),
+                          PeakRssMb(), stats.FramesWithoutAllocPercent(), firstFrameMs, firstSceneMs, Median(barePaced),
+                          midGame.Count(), midGame.MedianMicros(), midGame.P99Micros(), bare.Count());
             out << line << "\n";
         }
         trace.Close();

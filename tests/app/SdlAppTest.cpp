@@ -126,18 +126,25 @@ TEST_F(SdlAppTest, AReplayPlaysBackInAWindowAsTheSameGame) {
 }
 
 // scripts/frame-ratios divides by these fields of the windowed --stats line: each must be
-// there, as a number, for the run's measured frames and both bare loops.
+// there, as a number, for the run's measured frames, the game's own among them (the built-in
+// player is in a game by then), and both bare yardsticks.
 TEST_F(SdlAppTest, WindowedStatsLineHasTheFieldsTheRatiosAreTakenFrom) {
-    const ShuntRun r = RunDesktop("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", "--seconds 2 --stats" + DataDir());
+    const ShuntRun r =
+        RunDesktop("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", "--autoplay --seconds 5 --stats" + DataDir());
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::string last = r.out;
     while (!last.empty() && last.back() == '\n') last.pop_back();
     last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
     ASSERT_EQ(last.rfind("{\"frames\":", 0), 0u) << r.out;
-    for (const char* field : {"frame_us_median", "frame_us_p99", "bare_us_median", "bare_paced_us_median"}) {
-        const std::string key = std::string("\"") + field + "\":";
+    const auto field = [&last](const char* name) {
+        const std::string key = std::string("\"") + name + "\":";
         const std::size_t at = last.find(key);
-        ASSERT_NE(at, std::string::npos) << field << " missing: " << last;
-        EXPECT_GT(std::stod(last.substr(at + key.size())), 0.0) << field << ": " << last;
-    }
+        return at == std::string::npos ? -1.0 : std::stod(last.substr(at + key.size()));
+    };
+    for (const char* name : {"frame_us_median", "frame_us_p99", "bare_us_median", "bare_paced_us_median",
+                             "game_us_median", "game_us_p99"})
+        EXPECT_GT(field(name), 0.0) << name << ": " << last;
+    // The menu's frames are not the game's.
+    EXPECT_GT(field("game_frames"), 0.0) << last;
+    EXPECT_LT(field("game_frames"), field("frames")) << last;
 }
