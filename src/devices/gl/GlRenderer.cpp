@@ -234,15 +234,19 @@ void main() {
     // scales with the surface colour is summed apart and multiplied once.
     vec3 lit = vec3(0.0), glow = vec3(0.0);
 #if POINT_COUNT
-    // A set count: the loop unrolls and every light is read from a fixed place.
+    // A set count of lights of one colour (the blocks of a clear blink as one): the loop
+    // unrolls, every light is read from a fixed place, and the colour multiplies the sums once.
     float xx = dot(vWorld, vWorld);
+    float litSum = 0.0, glowSum = 0.0;
     for (int i = 0; i < POINT_COUNT; ++i) {
         float d2 = max(xx + vPointSpan[i >> 2][i & 3], 1e-8);
         float f = max(1.0 - d2 * uPointPos[i].w, 0.0);
         f *= f;
-        lit += uPointColor[i] * (f * vPointFacing[i >> 2][i & 3] * inversesqrt(d2));
-        glow += uPointColor[i] * f;
+        litSum += f * vPointFacing[i >> 2][i & 3] * inversesqrt(d2);
+        glowSum += f;
     }
+    lit = uPointColor[0] * litSum;
+    glow = uPointColor[0] * glowSum;
 #else
     // Any count up to eight. These programs always have a light, and a software rasteriser
     // runs a loop's body once more, masked, for the test at its top that ends it: tested at
@@ -993,6 +997,18 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
     return p.u;
 }
 
+bool GlRenderer::OneColour(std::uint32_t lights) const {
+    const glm::vec3* first = nullptr;
+    for (int i = 0; i < points_; ++i)
+        if (lights & (1u << i)) {
+            if (!first)
+                first = &pointColor_[i];
+            else if (pointColor_[i] != *first)
+                return false;
+        }
+    return true;
+}
+
 void GlRenderer::UseLights(LitProgram& p, std::uint32_t lights) {
     if (p.lightsFrame == sceneFrame_ && p.lights == lights) return;
     p.lightsFrame = sceneFrame_;
@@ -1086,7 +1102,8 @@ void GlRenderer::QueueMesh(const MeshItem& item) {
     const GlMeshes::Mesh& mesh = corner ? meshes_->CubeCorner() : meshes_->Get(item.renderer->mesh);
     const std::uint32_t lights = item.lights;
     Batch key{};
-    key.program = ProgramOf(look, std::popcount(lights), TakesSetCount(look, opaquePass_) && !pointsLooped_);
+    key.program = ProgramOf(look, std::popcount(lights),
+                            TakesSetCount(look, opaquePass_) && !pointsLooped_ && OneColour(lights));
     key.lights = lights;
     key.mesh = &mesh;
     // A look with a face and a material without one: the clear texture leaves the colour as it is.

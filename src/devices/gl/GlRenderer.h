@@ -270,10 +270,10 @@ private:
     static constexpr int kParticleLook = 2;  // plastic, flat, no texture
     static constexpr int kLooks = 16;
     // A program is a look plus kLooks times its point lights: 0 none, 1 any count up to
-    // kLitPointLights (a loop), 1 + n exactly n. Set counts only for the particle look's blocks
-    // and floor in the opaque pass (the bursts keep the loop), up to kSetPointLights: each
+    // kLitPointLights (a loop), 1 + n exactly n, all of one colour. Set counts only for the
+    // particle look's blocks and floor in the opaque pass (the bursts keep the loop): each
     // program the driver builds costs it time at the start and memory for the whole run.
-    static constexpr int kSetPointLights = 5;
+    static constexpr int kSetPointLights = kLitPointLights;
     static constexpr int ProgramOf(int look, int lights, bool setCount) {
         return look + kLooks * (lights == 0 ? 0 : setCount && lights <= kSetPointLights ? 1 + lights : 1);
     }
@@ -281,6 +281,9 @@ private:
     static constexpr int SetCountOf(int program) { return program / kLooks > 1 ? program / kLooks - 1 : 0; }
     const LitUniforms& UseLit(int program);
     void UseLights(LitProgram& program, std::uint32_t lights);
+    // Whether the point lights in the set share one colour, as those of the blocks of one
+    // clear do: what the set-count programs take.
+    bool OneColour(std::uint32_t lights) const;
 
     std::array<LitProgram, (2 + kSetPointLights) * kLooks> litPrograms_{};
     const LitProgram* current_ = nullptr;

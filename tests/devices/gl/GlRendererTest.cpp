@@ -751,21 +751,17 @@ TEST_F(GlRendererTest, ASetCountOfPointLightsLightsBlocksAndTilesAsTheLoopDoes) 
         block.transform().SetEulerAngles(Vector3(0.0f, at.x * 20.0f, 0.0f));
         block.AddComponent<MeshRenderer>(MeshRenderer::Mesh::Cube, gold);
     }
-    const Color colors[] = {{1.0f, 0.4f, 0.2f, 1.0f}, {0.2f, 0.6f, 1.0f, 1.0f}, {0.9f, 0.9f, 0.3f, 1.0f},
-                            {0.5f, 1.0f, 0.5f, 1.0f}, {1.0f, 0.3f, 0.9f, 1.0f}};
+    // The lights of a clear share one colour (its blocks blink as one), up to all eight; then
+    // one of them turns another colour, which the programs for one colour must leave to the loop.
+    const Color orange{1.0f, 0.55f, 0.2f, 1.0f};
     const Frame dark = Render(engine, 360, 640);
-    for (int count = 1; count <= 5; ++count) {
-        SCOPED_TRACE(count);
-        GameObject& lamp = engine.CreateObject("Lamp");
-        lamp.transform().SetPosition(Vector3(0.3f + 0.9f * count, 0.8f, 0.5f + 0.7f * (count % 3)));
-        auto& light = lamp.AddComponent<Light>();
-        light.type = Light::Type::Point;
-        light.range = 2.5f;
-        light.color = colors[count - 1];
+    std::vector<Light*> lights;
+    const auto compare = [&] {
         renderer_->CountPointLightsInALoop(false);
         const Frame set = Render(engine, 360, 640);
         renderer_->CountPointLightsInALoop(true);
         const Frame loop = Render(engine, 360, 640);
+        renderer_->CountPointLightsInALoop(false);
         ASSERT_EQ(set.rgba.size(), loop.rgba.size());
         EXPECT_EQ(ChannelsApart(set, loop, 2), 0);
         int brighter = 0;
@@ -773,8 +769,21 @@ TEST_F(GlRendererTest, ASetCountOfPointLightsLightsBlocksAndTilesAsTheLoopDoes) 
             if (set.rgba[i] + set.rgba[i + 1] + set.rgba[i + 2] > dark.rgba[i] + dark.rgba[i + 1] + dark.rgba[i + 2] + 24)
                 ++brighter;
         EXPECT_GT(brighter, 3000);
+    };
+    for (int count = 1; count <= 8; ++count) {
+        SCOPED_TRACE(count);
+        GameObject& lamp = engine.CreateObject("Lamp");
+        lamp.transform().SetPosition(Vector3(0.3f + 0.5f * count, 0.8f, 0.5f + 0.7f * (count % 3)));
+        auto& light = lamp.AddComponent<Light>();
+        light.type = Light::Type::Point;
+        light.range = 2.5f;
+        light.color = orange;
+        lights.push_back(&light);
+        compare();
     }
-    renderer_->CountPointLightsInALoop(false);
+    SCOPED_TRACE("one of another colour");
+    lights[5]->color = Color{0.2f, 0.6f, 1.0f, 1.0f};
+    compare();
 }
 
 TEST_F(GlRendererTest, APointLightLightsAStretchedTurnedMeshItReachesOnlyAtOneEnd) {
