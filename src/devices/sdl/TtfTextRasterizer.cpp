@@ -48,7 +48,7 @@ TTF_Font* TtfTextRasterizer::FaceFor(bool bold, int pixelSize, int outline) {
     ++uses_;
     Face* face = nullptr;
     for (Face& f : faces_)
-        if (f.bold == bold && f.outline == outline) face = &f;
+        if (f.bold == bold && f.outline == outline && f.pixelSize == pixelSize) face = &f;
     if (!face) {
         // No bold face: the regular one, emboldened.
         const bool own = bold && !boldPath_.empty();
@@ -65,10 +65,6 @@ TTF_Font* TtfTextRasterizer::FaceFor(bool bold, int pixelSize, int outline) {
         face = &faces_.emplace_back(Face{bold, outline, pixelSize, font, 0});
     }
     face->used = uses_;
-    if (face->pixelSize != pixelSize) {
-        TTF_SetFontSize(face->font, pixelSize);
-        face->pixelSize = pixelSize;
-    }
     return face->font;
 }
 

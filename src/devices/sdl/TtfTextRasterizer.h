@@ -21,10 +21,10 @@ public:
                    TextPicture& out) override;
 
 private:
-    // A font object per weight and outline, each set to the size it last drew at: setting the
-    // size, weight or outline of one throws away every glyph it has rendered, so one object
-    // for all would render each text's glyphs afresh. A changing score is drawn at the size
-    // drawn last and reuses its glyphs.
+    // A font object per weight, outline and size: setting the size, weight or outline of one
+    // throws away every glyph it has loaded and measured, so objects shared between sizes
+    // loaded each text's glyphs afresh (a HUD draws its score and gems at two sizes, so a
+    // score counting up paid that twice a frame). The least used go past kFaces.
     struct Face {
         bool bold = false;
         int outline = 0;
@@ -32,7 +32,7 @@ private:
         TTF_Font* font = nullptr;
         std::uint64_t used = 0;
     };
-    static constexpr std::size_t kFaces = 6;
+    static constexpr std::size_t kFaces = 16;
     TTF_Font* FaceFor(bool bold, int pixelSize, int outline);
 
     std::string regularPath_, boldPath_;  // empty: no such face (no bold: the regular, emboldened)
