@@ -1387,8 +1387,13 @@ void GlRenderer::QueueTextured(const UiQuad& quad, glm::vec4 uv, glm::vec4 color
         ax = half.x * glm::vec2(c, sn);
         ay = half.y * glm::vec2(-sn, c);
     }
-    const glm::vec2 bl = quad.center - ax - ay, br = quad.center + ax - ay, tr = quad.center + ax + ay,
-                    tl = quad.center - ax + ay;
+    QueueCorners({quad.center - ax - ay, quad.center + ax - ay, quad.center + ax + ay, quad.center - ax + ay}, uv, color,
+                 texture, nearest);
+}
+
+void GlRenderer::QueueCorners(const std::array<glm::vec2, 4>& at, glm::vec4 uv, glm::vec4 color, GLuint texture,
+                              bool nearest) {
+    const glm::vec2 bl = at[0], br = at[1], tr = at[2], tl = at[3];
     if (!texturedRun_.empty() &&
         (texture != runTexture_ || nearest != runNearest_ || texturedRun_.size() + 6 > texturedRun_.capacity()))
         FlushTexts();
@@ -1713,6 +1718,27 @@ void GlRenderer::DrawInk(UiQuad quad, glm::vec4 color, const TextCache::Entry& e
     if (exact) {
         quad.center.x += (std::round(lo.x) - lo.x) * UIRect::kWidth / static_cast<float>(viewport_.width());
         quad.center.y += (std::round(lo.y) - lo.y) * UIRect::kHeight / static_cast<float>(viewport_.height());
+    }
+    // Scaled up far and not turned (a zoom), only the spans round its ink: the clear texels
+    // between and round the glyphs would cost as much as the inked ones and leave the pixels
+    // as they were. Every corner comes from the one formula, so spans meet exactly.
+    const float areaPx = std::fabs((hi.x - lo.x) * (hi.y - lo.y));
+    if (!exact && !textsWhole_ && quad.rotation == 0.0f && e.spanCount > 0 && areaPx >= kSpansFromPx &&
+        areaPx >= 2.0f * static_cast<float>(e.inkWidth * e.inkHeight)) {
+        const float left = quad.center.x - half.x, top = quad.center.y + half.y;
+        const float perX = quad.size.x / static_cast<float>(e.inkWidth), perY = quad.size.y / static_cast<float>(e.inkHeight);
+        const float du = (e.u1 - e.u0) / static_cast<float>(e.inkWidth), dv = (e.v1 - e.v0) / static_cast<float>(e.inkHeight);
+        const auto x = [&](int t) { return left + static_cast<float>(t) * perX; };
+        const auto y = [&](int t) { return top - static_cast<float>(t) * perY; };
+        for (int i = 0; i < e.spanCount; ++i) {
+            const TextCache::Entry::InkSpan& span = e.spans[static_cast<std::size_t>(i)];
+            QueueCorners({glm::vec2(x(span.x0), y(span.y1)), glm::vec2(x(span.x1), y(span.y1)), glm::vec2(x(span.x1), y(span.y0)),
+                          glm::vec2(x(span.x0), y(span.y0))},
+                         {e.u0 + static_cast<float>(span.x0) * du, e.v0 + static_cast<float>(span.y0) * dv,
+                          e.u0 + static_cast<float>(span.x1) * du, e.v0 + static_cast<float>(span.y1) * dv},
+                         color, e.texture, false);
+        }
+        return;
     }
     QueueTextured(quad, {e.u0, e.v0, e.u1, e.v1}, color, e.texture, exact);
 }

@@ -57,6 +57,9 @@ public:
     // Every particle and plain opaque cube as a whole cube, its far faces culled, instead of
     // only its near faces: the picture those must keep.
     void DrawCubesWhole(bool whole) { cubesWhole_ = whole; }
+    // Every text as one quad, also when scaled up far, instead of its ink spans: the picture
+    // those must keep.
+    void DrawTextsWhole(bool whole) { textsWhole_ = whole; }
     // Every point-lit object by the program that counts its lights in a loop, instead of one
     // for a set count: the picture that one must keep.
     void CountPointLightsInALoop(bool loop) { pointsLooped_ = loop; }
@@ -183,6 +186,11 @@ private:
     // A textured quad, uv its texture's left, top, right and bottom, added to the run of them
     // drawn at once; a different texture or sampler draws the run so far first.
     void QueueTextured(const UiQuad& quad, glm::vec4 uv, glm::vec4 color, GLuint texture, bool nearest);
+    // The same with its corners given: bottom left, bottom right, top right, top left.
+    void QueueCorners(const std::array<glm::vec2, 4>& at, glm::vec4 uv, glm::vec4 color, GLuint texture, bool nearest);
+    // A text drawn over at least this many pixels, at twice its texels or more, is drawn as its
+    // ink spans (TextCache::Entry::spans).
+    static constexpr float kSpansFromPx = 16384.0f;
     void FlushTexts();  // draws the run
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
     // A text's texture over `quad`; at one texel a pixel it is put on the pixel grid and
@@ -245,6 +253,7 @@ private:
     bool warmUi_ = false;
     bool shapesWhole_ = false;
     bool cubesWhole_ = false;
+    bool textsWhole_ = false;
     bool pointsLooped_ = false;
     bool compilerHeld_ = true;  // a program was linked since the compiler was last released
     std::uint32_t warmLooks_ = 0;         // looks already drawn opaque

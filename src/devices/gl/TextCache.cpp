@@ -95,6 +95,56 @@ bool TextCache::PlaceInAtlas(Entry& e, std::int64_t frame) {
     return true;
 }
 
+void TextCache::FindInkSpans(Entry& e, const std::uint8_t* rgba, int width) {
+    // Cells of the ink part, coarser until their spans fit. A cell is kept when any texel a
+    // filtered read inside it takes (one more on every side) is inked; kept cells next to each
+    // other in a row make one span, and a span just like the one above it lengthens that one.
+    const auto inked = [&](int x0, int y0, int x1, int y1) {  // texels of the ink part, ends included
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, e.inkWidth - 1);
+        y1 = std::min(y1, e.inkHeight - 1);
+        for (int y = y0; y <= y1; ++y) {
+            const std::uint8_t* row = rgba + (static_cast<std::size_t>(e.inkY + y) * static_cast<std::size_t>(width) +
+                                              static_cast<std::size_t>(e.inkX)) * 4;
+            for (int x = x0; x <= x1; ++x)
+                if (row[x * 4 + 3] != 0) return true;
+        }
+        return false;
+    };
+    for (const int cell : {8, 16, 32}) {
+        const int cols = (e.inkWidth + cell - 1) / cell, rows = (e.inkHeight + cell - 1) / cell;
+        int count = 0;
+        bool fits = true;
+        for (int r = 0; r < rows && fits; ++r) {
+            const auto y0 = static_cast<std::uint16_t>(r * cell), y1 = static_cast<std::uint16_t>(std::min((r + 1) * cell, e.inkHeight));
+            for (int c = 0, start = -1; c <= cols && fits; ++c) {
+                const bool kept = c < cols && inked(c * cell - 1, r * cell - 1, (c + 1) * cell, (r + 1) * cell);
+                if (kept && start < 0) start = c;
+                if (kept || start < 0) continue;
+                const auto x0 = static_cast<std::uint16_t>(start * cell), x1 = static_cast<std::uint16_t>(std::min(c * cell, e.inkWidth));
+                start = -1;
+                Entry::InkSpan* above = nullptr;
+                for (int i = 0; i < count && !above; ++i)  // ending where this row begins
+                    if (Entry::InkSpan& s = e.spans[static_cast<std::size_t>(i)]; s.x0 == x0 && s.x1 == x1 && s.y1 == y0)
+                        above = &s;
+                if (above) {
+                    above->y1 = y1;
+                } else if (count < Entry::kMaxInkSpans) {
+                    e.spans[static_cast<std::size_t>(count++)] = {x0, y0, x1, y1};
+                } else {
+                    fits = false;
+                }
+            }
+        }
+        if (fits) {
+            e.spanCount = count;
+            return;
+        }
+    }
+    e.spanCount = 0;
+}
+
 const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view text, int pixelSize, bool bold,
                                        int align, std::int64_t frame, int outline, std::uint32_t outlineColor) {
     if (!HasFont() || text.empty() || pixelSize <= 0) return nullptr;
@@ -142,6 +192,7 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
     e.inkWidth = std::min(w, x1 + 2) - e.inkX;
     e.inkHeight = std::min(h, y1 + 2) - e.inkY;
     e.lastUsed = frame;
+    FindInkSpans(e, picture_.rgba.data(), w);
     if (PlaceInAtlas(e, frame)) {
         entries_.push_back(e);
         return &entries_.back();

@@ -7,6 +7,7 @@
 // that the renderer can draw a run of texts in one draw: on a software rasteriser each draw
 // costs about as much as the pixels of a small text. A picture too large for it gets a
 // texture of its own.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,17 @@ public:
         int inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
         // Where that part lies in the texture: its top left and bottom right corners.
         float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+        // Rectangles of the ink part (texels from its top left, ends excluded) outside which
+        // every pixel a filtered read could reach is clear. A text scaled up far (a zoom) is
+        // drawn as these alone: the clear texels between and round its glyphs would cost the
+        // software rasteriser as much as the inked ones and leave the pixels as they were.
+        // None (spanCount 0) when they would take more than kMaxInkSpans.
+        struct InkSpan {
+            std::uint16_t x0, y0, x1, y1;
+        };
+        static constexpr int kMaxInkSpans = 128;
+        std::array<InkSpan, kMaxInkSpans> spans{};
+        int spanCount = 0;
         bool inAtlas = false;
         AtlasPacker::Slot slot{};  // in the atlas: the space it holds there
         std::int64_t lastUsed = 0;
@@ -77,6 +89,7 @@ private:
     bool PlaceInAtlas(Entry& e, std::int64_t frame);
     void MakeAtlas(int height);
     void Free(Entry& e);
+    static void FindInkSpans(Entry& e, const std::uint8_t* rgba, int width);
 
     std::unique_ptr<TextRasterizer> rasterizer_;
     std::vector<Entry> entries_;

@@ -239,6 +239,96 @@ TEST_F(GlRendererTest, TextCacheKeepsOnlyTheInkAndRasterisesABlankLineOnce) {
     EXPECT_EQ(rasterizer.calls, 2);
 }
 
+// Two glyph-like blocks with soft edges, far apart, and a lone dot: a zoomed text's spans
+// leave out the clear texels between and round them.
+struct Blobs : TextRasterizer {
+    static constexpr int kW = 90, kH = 40;
+    bool HasFont() const override { return true; }
+    bool Rasterize(std::string_view, int, bool, int, int, std::uint32_t, TextPicture& out) override {
+        out.width = kW;
+        out.height = kH;
+        out.rgba.assign(kW * kH * 4, 0);
+        const auto ink = [&](int x, int y, std::uint8_t a) {
+            std::uint8_t* p = &out.rgba[static_cast<std::size_t>(y * kW + x) * 4];
+            p[0] = 255, p[1] = static_cast<std::uint8_t>(40 + x), p[2] = static_cast<std::uint8_t>(4 * y), p[3] = a;
+        };
+        for (int y = 6; y < 34; ++y)
+            for (int x = 4; x < 20; ++x) ink(x, y, x == 4 || y == 6 ? 90 : 255);
+        for (int y = 10; y < 30; ++y)
+            for (int x = 62; x < 85; ++x) ink(x, y, y == 29 ? 40 : 230);
+        ink(40, 20, 255);
+        return true;
+    }
+};
+
+TEST_F(GlRendererTest, AZoomedTextsInkSpansCoverEveryPixelAFilteredReadOfItsInkReaches) {
+    struct Counting : Blobs {};
+    TextCache cache(std::make_unique<Counting>());
+    const TextCache::Entry* e = cache.Get(1, "zoom", 20, false, 1, 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(e->spanCount, 1);
+    TextPicture picture;
+    Counting().Rasterize("", 0, false, 0, 0, 0, picture);
+    const auto inSpan = [&](float x, float y) {  // a position in texels of the ink part
+        int hits = 0;
+        for (int i = 0; i < e->spanCount; ++i) {
+            const auto& s = e->spans[static_cast<std::size_t>(i)];
+            hits += x >= s.x0 && x < s.x1 && y >= s.y0 && y < s.y1;
+        }
+        return hits;
+    };
+    // A filtered read at (x, y) takes the texels round (x - 0.5, y - 0.5): every position
+    // within 1.5 texels of an inked one's corner, inside the ink part, is in exactly one span.
+    int covered = 0, left = 0;
+    for (float y = 0.125f; y < static_cast<float>(e->inkHeight); y += 0.25f)
+        for (float x = 0.125f; x < static_cast<float>(e->inkWidth); x += 0.25f) {
+            bool reaches = false;
+            for (int ty = static_cast<int>(std::floor(y - 0.5f)); ty <= static_cast<int>(std::floor(y - 0.5f)) + 1; ++ty)
+                for (int tx = static_cast<int>(std::floor(x - 0.5f)); tx <= static_cast<int>(std::floor(x - 0.5f)) + 1; ++tx) {
+                    const int px = e->inkX + tx, py = e->inkY + ty;
+                    if (px >= 0 && py >= 0 && px < Blobs::kW && py < Blobs::kH)
+                        reaches |= picture.rgba[static_cast<std::size_t>(py * Blobs::kW + px) * 4 + 3] != 0;
+                }
+            const int hits = inSpan(x, y);
+            EXPECT_LE(hits, 1) << "spans overlap at " << x << ", " << y;
+            if (reaches) {
+                EXPECT_EQ(hits, 1) << "a read of ink at " << x << ", " << y << " is left out";
+            }
+            (hits ? covered : left) += 1;
+        }
+    EXPECT_GT(left, covered / 4) << "the gaps between the blobs are left out";
+}
+
+TEST_F(GlRendererTest, AZoomedTextDrawnAsItsInkSpansLooksAsDrawnWhole) {
+    UseText(std::make_unique<Blobs>());
+    Engine engine;
+    AddCamera(engine, Color{0.2f, 0.6f, 0.3f, 1.0f});
+    // Stripes under it: a span's edge blended twice or left out shows against them.
+    for (int i = 0; i < 8; ++i)
+        AddImage(engine, "Stripe", Vector3(45.0f + 90.0f * static_cast<float>(i), 640.0f, 0.0f), Vector2(45.0f, 1280.0f),
+                 Color{0.1f * static_cast<float>(i), 0.2f, 0.8f, 1.0f}, 1);
+    GameObject& label = engine.CreateObject("Zoom");
+    label.AddComponent<UIRect>(Vector2(700.0f, 300.0f), 2);
+    Text& text = label.AddComponent<Text>("zoom", 20.0f);
+    text.color = Color{1.0f, 1.0f, 0.9f, 0.9f};
+    for (const float scale : {3.3f, 7.7f}) {
+        SCOPED_TRACE(scale);
+        // Between pixels, and past the canvas's left edge at the larger scale.
+        label.transform().SetPosition(Vector3(371.3f, 655.7f, 0.0f));
+        label.transform().SetLocalScale(Vector3(scale));
+        renderer_->DrawTextsWhole(false);
+        const Frame spans = Render(engine, 360, 640);
+        renderer_->DrawTextsWhole(true);
+        const Frame whole = Render(engine, 360, 640);
+        ASSERT_EQ(spans.rgba.size(), whole.rgba.size());
+        EXPECT_EQ(ChannelsApart(spans, whole, 1), 0);
+        text.enabled = false;
+        const Frame none = Render(engine, 360, 640);
+        text.enabled = true;
+        EXPECT_GT(ChannelsApart(whole, none, 8), 3000) << "the blobs show, large";
+    }
+}
+
 TEST_F(GlRendererTest, TextBetweenPixelsLandsOnWholeOnesUnblurredWhileScaledTextStaysFiltered) {
     // Two lone white pixels: drawn a texel a pixel they stay two full pixels wherever the line
     // is laid out; filtered between pixels, each would smear over four.
