@@ -1,7 +1,6 @@
 #include "devices/sdl/TtfTextRasterizer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 #include "devices/gl/TextCache.h"

@@ -37,7 +37,7 @@ private:
     // `number`: the text is digits only, and a face that draws one loads all ten digits at
     // once. A new glyph costs its outline and bitmap (the outline's stroke most of all), and a
     // score counting up would otherwise meet new digits frame after frame.
-    TTF_Font* FaceFor(bool bold, int pixelSize, int outline, bool number = false);
+    TTF_Font* FaceFor(bool bold, int pixelSize, int outline, bool number);
 
     std::string regularPath_, boldPath_;  // empty: no such face (no bold: the regular, emboldened)
     std::vector<Face> faces_;

@@ -262,13 +262,12 @@ struct Blobs : TextRasterizer {
 };
 
 TEST_F(GlRendererTest, AZoomedTextsInkSpansCoverEveryPixelAFilteredReadOfItsInkReaches) {
-    struct Counting : Blobs {};
-    TextCache cache(std::make_unique<Counting>());
+    TextCache cache(std::make_unique<Blobs>());
     const TextCache::Entry* e = cache.Get(1, "zoom", 20, false, 1, 0);
     ASSERT_NE(e, nullptr);
     ASSERT_GT(e->spanCount, 1);
     TextPicture picture;
-    Counting().Rasterize("", 0, false, 0, 0, 0, picture);
+    Blobs().Rasterize("", 0, false, 0, 0, 0, picture);
     const auto inSpan = [&](float x, float y) {  // a position in texels of the ink part
         int hits = 0;
         for (int i = 0; i < e->spanCount; ++i) {
