@@ -697,7 +697,8 @@ void GlRenderer::WarmUp(Engine& engine) {
     // The programs with a set count of lights are drawn in the opaque pass only.
     const auto has = [](std::uint32_t set, int program, bool opaque) {
         const int look = program % kLooks;
-        return (set & (1u << look)) != 0 && (SetCountOf(program) == 0 || TakesSetCount(look, opaque));
+        const int n = SetCountOf(program);
+        return (set & (1u << look)) != 0 && (n == 0 || (TakesSetCount(look, opaque) && BuiltSetCount(n)));
     };
     for (int program = 0; program < static_cast<int>(litPrograms_.size()); ++program)
         if (has(looks, program, true) || has(blended, program, false)) UseLit(program);
@@ -969,6 +970,7 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
                       gl::kGlslPrelude, look / 4, (look >> 1) & 1, look & 1, program >= kLooks ? 1 : 0,
                       SetCountOf(program));
         p.id = Link(kLitVertex, kLitFragment, preamble);
+        p.setCount = SetCountOf(program);
         compilerHeld_ = true;
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
         p.u = {L("uViewProj"),   L("uToLight"), L("uLightColor"),    L("uPointCount"),   L("uPointPos"),
@@ -1023,9 +1025,16 @@ void GlRenderer::UseLights(LitProgram& p, std::uint32_t lights) {
             ++count;
         }
     glUniform1i(p.u.pointCount, count);
-    if (count > 0) {
-        glUniform4fv(p.u.pointPos, count, glm::value_ptr(pos[0]));
-        glUniform3fv(p.u.pointColor, count, glm::value_ptr(color[0]));
+    // A program for more lights than reach the object reads the rest as lights whose range is
+    // next to nothing: 1 - d^2 / range^2 is below zero at every pixel, so each adds exactly 0.
+    int sent = count;
+    for (; count > 0 && sent < p.setCount; ++sent) {
+        pos[sent] = glm::vec4(glm::vec3(pos[0]), 1e30f);
+        color[sent] = color[0];
+    }
+    if (sent > 0) {
+        glUniform4fv(p.u.pointPos, sent, glm::value_ptr(pos[0]));
+        glUniform3fv(p.u.pointColor, sent, glm::value_ptr(color[0]));
     }
 }
 

@@ -274,6 +274,7 @@ private:
         std::int64_t lightsFrame = -1;  // and the pass and set of point lights it holds
         std::uint32_t lights = 0;
         float bevel = -1.0f;  // the bevel it holds, -1 unknown
+        int setCount = 0;     // the lights it reads, if a set count
     };
     static constexpr int kLitPointLights = 8;
     static constexpr int kParticleLook = 2;  // plastic, flat, no texture
@@ -283,8 +284,19 @@ private:
     // particle look's blocks and floor in the opaque pass (the bursts keep the loop): each
     // program the driver builds costs it time at the start and memory for the whole run.
     static constexpr int kSetPointLights = kLitPointLights;
+    // The set counts built. An object takes the first at or above the lights that reach it, the
+    // rest sent as lights that reach nothing, which leaves its picture as it was. In play no
+    // object is reached by one light of a clear alone (they reach 2.5 cells), and two or seven
+    // are rare, while each program costs the driver about 0.6 MB for the whole run.
+    static constexpr std::array<int, 5> kSetCounts{3, 4, 5, 6, 8};
+    static constexpr int SetCountFor(int lights) {
+        for (const int n : kSetCounts)
+            if (n >= lights) return n;
+        return 0;
+    }
+    static constexpr bool BuiltSetCount(int n) { return n > 0 && SetCountFor(n) == n; }
     static constexpr int ProgramOf(int look, int lights, bool setCount) {
-        return look + kLooks * (lights == 0 ? 0 : setCount && lights <= kSetPointLights ? 1 + lights : 1);
+        return look + kLooks * (lights == 0 ? 0 : setCount && lights <= kSetPointLights ? 1 + SetCountFor(lights) : 1);
     }
     static constexpr bool TakesSetCount(int look, bool opaque) { return opaque && look == kParticleLook; }
     static constexpr int SetCountOf(int program) { return program / kLooks > 1 ? program / kLooks - 1 : 0; }
