@@ -970,7 +970,6 @@ const GlRenderer::LitUniforms& GlRenderer::UseLit(int program) {
                       gl::kGlslPrelude, look / 4, (look >> 1) & 1, look & 1, program >= kLooks ? 1 : 0,
                       SetCountOf(program));
         p.id = Link(kLitVertex, kLitFragment, preamble);
-        p.setCount = SetCountOf(program);
         compilerHeld_ = true;
         auto L = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
         p.u = {L("uViewProj"),   L("uToLight"), L("uLightColor"),    L("uPointCount"),   L("uPointPos"),
@@ -1011,7 +1010,7 @@ bool GlRenderer::OneColour(std::uint32_t lights) const {
     return true;
 }
 
-void GlRenderer::UseLights(LitProgram& p, std::uint32_t lights) {
+void GlRenderer::UseLights(LitProgram& p, std::uint32_t lights, int reads) {
     if (p.lightsFrame == sceneFrame_ && p.lights == lights) return;
     p.lightsFrame = sceneFrame_;
     p.lights = lights;
@@ -1028,7 +1027,7 @@ void GlRenderer::UseLights(LitProgram& p, std::uint32_t lights) {
     // A program for more lights than reach the object reads the rest as lights whose range is
     // next to nothing: 1 - d^2 / range^2 is below zero at every pixel, so each adds exactly 0.
     int sent = count;
-    for (; count > 0 && sent < p.setCount; ++sent) {
+    for (; count > 0 && sent < reads; ++sent) {
         pos[sent] = glm::vec4(glm::vec3(pos[0]), 1e30f);
         color[sent] = color[0];
     }
@@ -1127,7 +1126,7 @@ void GlRenderer::DrawBatches() {
     for (const Batch& b : batches_) {
         UseLit(b.program);
         LitProgram& p = litPrograms_[static_cast<std::size_t>(b.program)];
-        if (b.program >= kLooks) UseLights(p, b.lights);
+        if (b.program >= kLooks) UseLights(p, b.lights, SetCountOf(b.program));
         if (const float bevel = b.bevel ? 1.0f : 0.0f; p.bevel != bevel) {
             p.bevel = bevel;
             glUniform1f(p.u.bevel, bevel);

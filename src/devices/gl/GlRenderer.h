@@ -274,7 +274,6 @@ private:
         std::int64_t lightsFrame = -1;  // and the pass and set of point lights it holds
         std::uint32_t lights = 0;
         float bevel = -1.0f;  // the bevel it holds, -1 unknown
-        int setCount = 0;     // the lights it reads, if a set count
     };
     static constexpr int kLitPointLights = 8;
     static constexpr int kParticleLook = 2;  // plastic, flat, no texture
@@ -301,7 +300,8 @@ private:
     static constexpr bool TakesSetCount(int look, bool opaque) { return opaque && look == kParticleLook; }
     static constexpr int SetCountOf(int program) { return program / kLooks > 1 ? program / kLooks - 1 : 0; }
     const LitUniforms& UseLit(int program);
-    void UseLights(LitProgram& program, std::uint32_t lights);
+    // `reads`: the lights a set-count program reads (0 for the loop).
+    void UseLights(LitProgram& program, std::uint32_t lights, int reads);
     // Whether the point lights in the set share one colour, as those of the blocks of one
     // clear do: what the set-count programs take.
     bool OneColour(std::uint32_t lights) const;
