@@ -26,6 +26,13 @@ inline void ClearDepth(float depth) {
     glClearDepth(static_cast<double>(depth));  // core since 1.0; the float form only since 4.1
 #endif
 }
+inline void DepthRange(float nearValue, float farValue) {
+#ifdef __EMSCRIPTEN__
+    glDepthRangef(nearValue, farValue);
+#else
+    glDepthRange(static_cast<double>(nearValue), static_cast<double>(farValue));
+#endif
+}
 // Frees what the shader compiler keeps between compiles; the next compile builds it again.
 inline void ReleaseCompiler() {
 #ifndef __EMSCRIPTEN__

@@ -511,8 +511,10 @@ glm::mat4 GlRenderer::ViewProjection(Engine& engine) {
     const glm::vec3 up = v.rotation * glm::vec3(0, 1, 0);
     const glm::mat4 view = glm::lookAtLH(v.position, v.position + forward, up);
     const float h = v.size, w = v.size * kCanvasAspect;
-    // Generous depth both ways: a camera placed inside the scene still sees all of it.
-    return glm::orthoLH_NO(-w, w, -h, h, -200.0f, 200.0f) * view;
+    // Generous depth both ways, a camera placed inside the scene still sees all of it, and no
+    // more: a frame draws into a slice of the depth range (see kDepthSlices), with a 32nd of
+    // its steps.
+    return glm::orthoLH_NO(-w, w, -h, h, -100.0f, 100.0f) * view;
 }
 
 bool GlRenderer::SoftwareRenderer() {
@@ -520,7 +522,8 @@ bool GlRenderer::SoftwareRenderer() {
     return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") || std::strstr(r, "SWR"));
 }
 
-GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text) : samples_(std::max(0, samples)) {
+GlRenderer::GlRenderer(int samples, std::unique_ptr<TextRasterizer> text)
+    : samples_(std::max(0, samples)), depthSliced_(SoftwareRenderer()) {
     for (int mode = 0; mode < kUiModes; ++mode) {
         if (UiProgramOf(mode) != mode) continue;
         UiProgram& ui = uiPrograms_[static_cast<std::size_t>(mode)];
@@ -611,6 +614,7 @@ GlRenderer::~GlRenderer() {
 }
 
 void GlRenderer::SetDrawableSize(int width, int height) {
+    if (width != drawableW_ || height != drawableH_) depthSlice_ = 0;  // a new buffer holds anything
     drawableW_ = std::max(0, width);
     drawableH_ = std::max(0, height);
     viewport_ = CanvasViewport::Fit(drawableW_, drawableH_);
@@ -658,6 +662,7 @@ int GlRenderer::LookOf(const MeshRenderer& renderer, const Material* material) {
 
 void GlRenderer::WarmUp(Engine& engine) {
     warm_ = true;
+    depthSlice_ = 0;  // its clear under a scissor leaves the nearest depth at a pixel
     warmScene_ = engine.ActiveScene();
     // Pictures no scene holds any more go with the scene that had them.
     std::erase_if(textures_, [](const auto& t) {
@@ -809,7 +814,12 @@ void GlRenderer::Draw(Engine& engine) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     else
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (depthClearedEachFrame_) depthSlice_ = 0;
+    const bool clearDepth = !depthSliced_ || depthSlice_ == 0;
+    sliceNear_ = depthSliced_ ? 1.0f - static_cast<float>(depthSlice_ + 1) * kDepthSliceWidth : 0.0f;
+    gl::DepthRange(sliceNear_, depthSliced_ ? sliceNear_ + kDepthSliceWidth : 1.0f);
+    if (depthSliced_) depthSlice_ = (depthSlice_ + 1) % kDepthSlices;
+    glClear(GL_COLOR_BUFFER_BIT | (clearDepth ? GL_DEPTH_BUFFER_BIT : 0));
 
     glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
     glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
@@ -1338,7 +1348,8 @@ void GlRenderer::HideUnderHole() {
     // Nearest depth over the hole: the scene's pixels there are rejected before they are
     // shaded. A scissored clear, as a quad would run a fragment program on every pixel of it.
     if (!ScissorTo(hole_.lo, hole_.hi)) return;
-    gl::ClearDepth(0.0f);
+    // This frame's nearest, which the frames after it draw in front of.
+    gl::ClearDepth(sliceNear_);
     glClear(GL_DEPTH_BUFFER_BIT);
     gl::ClearDepth(1.0f);
     glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());

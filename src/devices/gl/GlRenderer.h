@@ -63,6 +63,9 @@ public:
     // Every point-lit object by the program that counts its lights in a loop, instead of one
     // for a set count: the picture that one must keep.
     void CountPointLightsInALoop(bool loop) { pointsLooped_ = loop; }
+    // The depth buffer cleared every frame, instead of once every kDepthSlices frames on a
+    // software rasteriser: the picture the slices must keep.
+    void ClearDepthEveryFrame(bool every) { depthClearedEachFrame_ = every; }
     const CanvasViewport& Viewport() const { return viewport_; }
     int Samples() const { return samples_; }
 
@@ -255,6 +258,20 @@ private:
     bool cubesWhole_ = false;
     bool textsWhole_ = false;
     bool pointsLooped_ = false;
+    // On a software rasteriser, clearing the depth buffer writes all of it, about a fifth of a
+    // play frame. So it is cleared once every kDepthSlices frames, and each frame draws into a
+    // slice of the depth range nearer than every earlier frame's since: what those left is
+    // farther than anything drawn now, as it would be after a clear. The slices are of one
+    // power-of-two width within [0.5, 1], where depth values are evenly spaced: a slice is then
+    // the one before it moved by a whole number of depth steps, so every frame rounds alike
+    // (where two faces meet, the same one shows in every frame). About 3 steps a slice for the
+    // ground shadows' lift.
+    static constexpr int kDepthSlices = 16;
+    static constexpr float kDepthSliceWidth = 0.5f / kDepthSlices;
+    bool depthSliced_ = false;
+    bool depthClearedEachFrame_ = false;
+    int depthSlice_ = 0;      // this frame's; 0 clears
+    float sliceNear_ = 0.0f;  // the near end of this frame's slice
     bool compilerHeld_ = true;  // a program was linked since the compiler was last released
     std::uint32_t warmLooks_ = 0;         // looks already drawn opaque
     std::uint32_t warmBlendedLooks_ = 0;  // and blended

@@ -774,7 +774,7 @@ TEST_F(GlRendererTest, DepthLeftByAnEarlierFrameHidesNothing) {
         return o;
     };
     GameObject& near = wall(1.0f);
-    GameObject& far = wall(120.0f);
+    GameObject& far = wall(90.0f);
     // Each mesh, stretched and turned, so that its reach is not its unit size.
     struct Shape {
         MeshRenderer::Mesh mesh;

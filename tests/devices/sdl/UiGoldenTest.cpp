@@ -218,6 +218,54 @@ TEST_P(UiGoldenTest, MatchesTheStoredPicture) {
     }
 }
 
+// On a software rasteriser the depth buffer is cleared once every few frames, each frame
+// between drawing into a nearer slice of the depth range. The same game drawn frame by frame
+// both ways, over more than a round of slices, in play and under the continue panel (whose
+// hole leaves this frame's nearest depth behind) as it closes, must look the same, also
+// where faces meet or overlap (a swelling block's in its neighbour's), which only the depth's
+// rounding decides.
+TEST(DepthSlicesTest, FramesLookAsWithTheirDepthClearedEachTime) {
+    for (const Screen screen : {Screen::Play, Screen::Continue}) {
+        SCOPED_TRACE(screen == Screen::Play ? "play" : "continue");
+        std::vector<std::vector<std::uint8_t>> pictures[2];
+        for (const bool every : {true, false}) {
+            Game game(7);
+            game.Reach(screen);
+            if (::testing::Test::HasFatalFailure()) return;
+            std::string why;
+            const auto window = OpenTestWindow(360, 640, &why);
+            if (!window) GTEST_SKIP() << "no offscreen OpenGL 3.3 here: " << why;
+            GlRenderer renderer(0, std::make_unique<TtfTextRasterizer>());
+            renderer.ClearDepthEveryFrame(every);
+            int dw = 0, dh = 0;
+            window->DrawableSize(dw, dh);
+            renderer.SetDrawableSize(dw, dh);
+            for (int frame = 0; frame < 40; ++frame) {
+                if (screen == Screen::Continue && frame == 20) {
+                    GameObject* panel = game.engine().Find("ContinueMenu");
+                    ASSERT_NE(panel, nullptr);
+                    panel->SetActive(false);  // the scene under its hole shows again
+                }
+                game.Frames(2, true);
+                renderer.Draw(game.engine());
+                int w = 0, h = 0;
+                pictures[every ? 0 : 1].push_back(renderer.ReadPixels(w, h));
+            }
+        }
+        for (std::size_t frame = 0; frame < pictures[0].size(); ++frame) {
+            const auto& cleared = pictures[0][frame];
+            const auto& sliced = pictures[1][frame];
+            ASSERT_EQ(cleared.size(), sliced.size());
+            int apart = 0;
+            for (std::size_t i = 0; i < cleared.size(); ++i)
+                if (cleared[i] != sliced[i]) ++apart;
+            // A fault loses thousands; the driver's own rounding may still pick the other face
+            // at a rare pixel.
+            EXPECT_LE(apart, 8) << "frame " << frame;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, UiGoldenTest,
                          ::testing::Values(Case{"menu", Screen::Menu}, Case{"leaderboard", Screen::Leaderboard},
                                            Case{"play", Screen::Play}, Case{"continue", Screen::Continue},
