@@ -270,6 +270,9 @@ private:
     static constexpr float kDepthSliceWidth = 0.5f / kDepthSlices;
     bool depthSliced_ = false;
     bool depthClearedEachFrame_ = false;
+    // The last scene had point lights or particles: the next frame clears depth all the same,
+    // as such frames measured faster with it (see Draw).
+    bool sceneBusy_ = false;
     int depthSlice_ = 0;      // this frame's; 0 clears
     float sliceNear_ = 0.0f;  // the near end of this frame's slice
     bool compilerHeld_ = true;  // a program was linked since the compiler was last released
