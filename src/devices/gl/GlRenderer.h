@@ -258,14 +258,14 @@ private:
     bool cubesWhole_ = false;
     bool textsWhole_ = false;
     bool pointsLooped_ = false;
-    // On a software rasteriser, clearing the depth buffer writes all of it, about a fifth of a
-    // play frame. So it is cleared once every kDepthSlices frames, and each frame draws into a
-    // slice of the depth range nearer than every earlier frame's since: what those left is
-    // farther than anything drawn now, as it would be after a clear. The slices are of one
-    // power-of-two width within [0.5, 1], where depth values are evenly spaced: a slice is then
-    // the one before it moved by a whole number of depth steps, so every frame rounds alike
-    // (where two faces meet, the same one shows in every frame). About 3 steps a slice for the
-    // ground shadows' lift.
+    // On a software rasteriser, clearing the depth buffer writes all of it, though most of the
+    // screen has no object on it. So it is cleared once every kDepthSlices frames, and each
+    // frame draws into a slice of the depth range nearer than every earlier frame's since:
+    // what those left is farther than anything drawn now, as it would be after a clear. The
+    // slices are of one power-of-two width within [0.5, 1], where depth values are evenly
+    // spaced: a slice is then the one before it moved by a whole number of depth steps, so
+    // every frame rounds alike (where two faces meet, the same one shows in every frame). The
+    // ground shadows' lift is still about 5 steps of a slice.
     static constexpr int kDepthSlices = 16;
     static constexpr float kDepthSliceWidth = 0.5f / kDepthSlices;
     bool depthSliced_ = false;
