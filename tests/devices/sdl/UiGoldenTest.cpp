@@ -235,6 +235,8 @@ TEST(DepthSlicesTest, FramesLookAsWithTheirDepthClearedEachTime) {
             std::string why;
             const auto window = OpenTestWindow(360, 640, &why);
             if (!window) GTEST_SKIP() << "no offscreen OpenGL 3.3 here: " << why;
+            // Elsewhere every frame clears, and the two runs would be alike whatever the slices do.
+            if (!GlRenderer::SoftwareRenderer()) GTEST_SKIP() << "depth is sliced on a software rasteriser only";
             GlRenderer renderer(0, std::make_unique<TtfTextRasterizer>());
             renderer.ClearDepthEveryFrame(every);
             int dw = 0, dh = 0;
