@@ -29,6 +29,7 @@
 namespace {
 // Text cache versions of the overlay line count down from the top, far from the scene texts'.
 constexpr std::uint64_t kOverlayKey = ~std::uint64_t{0} - 1;
+constexpr float kOverlaySize = 30.0f;
 constexpr float kCanvasAspect = UIRect::kWidth / UIRect::kHeight;
 
 // Both lit shaders are compiled once per look (SURFACE, FLAT, TEXTURED defined in front), so
@@ -801,6 +802,8 @@ void GlRenderer::Draw(Engine& engine) {
         WarmUp(engine);
     }
     CollectUi(engine);
+    PrepareTexts();
+    const std::uint64_t textsReady = text_->Rasterized();
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW_, drawableH_);
     Camera* cam = Camera::main(engine);
@@ -854,6 +857,7 @@ void GlRenderer::Draw(Engine& engine) {
         glViewport(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
     }
     DrawUi();
+    textsLate_ += text_->Rasterized() - textsReady;
     glDisable(GL_SCISSOR_TEST);
     text_->Trim(draws_);
     // The compiler's built-in function library is several megabytes the driver keeps until told
@@ -1341,6 +1345,21 @@ void GlRenderer::CollectUi(Engine& engine) {
     sceneVeil_ = above;
 }
 
+void GlRenderer::PrepareTexts() {
+    // Writing into the atlas after this frame has drawn from it makes a software driver finish
+    // everything drawn so far first (1-5 ms, in the frames where a count-up or a caption brings
+    // a new text), so every text is looked up now, before the frame draws anything.
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::uint64_t resets = text_->AtlasResets();
+        UiQuad quad;
+        for (const UiItem& item : ui_)
+            if (!item.image) TextQuad(*item.component, quad);
+        if (!overlayLine_.empty()) Label(kOverlayKey - overlayVersion_, overlayLine_.c_str(), kOverlaySize, true);
+        // An emptied atlas dropped the texts looked up before it: once more for those.
+        if (text_->AtlasResets() == resets) break;
+    }
+}
+
 bool GlRenderer::Hole::Covers(const UiQuad& q) const {
     if (!open) return false;
     // A rotated quad is bounded by the circle through its corners.
@@ -1478,7 +1497,7 @@ void GlRenderer::DrawUi() {
         constexpr float kStrip = 56.0f;
         DrawRect({UIRect::kWidth / 2, UIRect::kHeight - kStrip / 2}, {UIRect::kWidth, kStrip}, 0.0f,
                  {0.0f, 0.0f, 0.0f, 0.75f}, 0.0f, 0);
-        DrawLabel(kOverlayKey - overlayVersion_, overlayLine_.c_str(), 30.0f, true, {UIRect::kWidth / 2, UIRect::kHeight - kStrip / 2},
+        DrawLabel(kOverlayKey - overlayVersion_, overlayLine_.c_str(), kOverlaySize, true, {UIRect::kWidth / 2, UIRect::kHeight - kStrip / 2},
                   glm::vec4(1.0f));
         FlushTexts();
     }
@@ -1768,11 +1787,15 @@ void GlRenderer::DrawInk(UiQuad quad, glm::vec4 color, const TextCache::Entry& e
     QueueTextured(quad, {e.u0, e.v0, e.u1, e.v1}, color, e.texture, exact);
 }
 
+const TextCache::Entry* GlRenderer::Label(std::uint64_t key, const char* label, float size, bool bold) {
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(size * viewport_.PixelsPerUnit())));
+    return text_->Get(key, label, pixelSize, bold, 1, draws_);
+}
+
 void GlRenderer::DrawLabel(std::uint64_t key, const char* label, float size, bool bold, glm::vec2 center,
                            glm::vec4 color) {
     const float ppu = viewport_.PixelsPerUnit();
-    const int pixelSize = std::max(1, static_cast<int>(std::lround(size * ppu)));
-    const TextCache::Entry* e = text_->Get(key, label, pixelSize, bold, 1, draws_);
+    const TextCache::Entry* e = Label(key, label, size, bold);
     if (!e) return;
     DrawInk(InkQuad(*e, center, glm::vec2(static_cast<float>(e->width), static_cast<float>(e->height)) / ppu, 0.0f), color,
             *e);

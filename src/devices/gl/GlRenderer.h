@@ -68,6 +68,9 @@ public:
     void ClearDepthEveryFrame(bool every) { depthClearedEachFrame_ = every; }
     const CanvasViewport& Viewport() const { return viewport_; }
     int Samples() const { return samples_; }
+    // Texts rasterised once the frame had begun to draw: none, when every new text of a
+    // frame is in its texture before the first draw.
+    std::uint64_t TextsMadeWhileDrawing() const { return textsLate_; }
 
     void Draw(Engine& engine) override;
     // One line of the player's own (a replay's position) over the top of the canvas; empty
@@ -138,6 +141,7 @@ private:
         bool Covers(const UiQuad& q) const;
     };
     void CollectUi(Engine& engine);
+    void PrepareTexts();  // puts this frame's new texts in their textures before anything is drawn
     UiQuad ImageQuad(const Component& image) const;
     // Null when the text draws nothing.
     const TextCache::Entry* TextQuad(const Component& text, UiQuad& quad);
@@ -196,6 +200,7 @@ private:
     static constexpr float kSpansFromPx = 16384.0f;
     void FlushTexts();  // draws the run
     void DrawLabel(std::uint64_t key, const char* text, float size, bool bold, glm::vec2 center, glm::vec4 color);
+    const TextCache::Entry* Label(std::uint64_t key, const char* text, float size, bool bold);
     // A text's texture over `quad`; at one texel a pixel it is put on the pixel grid and
     // sampled nearest.
     void DrawInk(UiQuad quad, glm::vec4 color, const TextCache::Entry& e);
@@ -222,6 +227,7 @@ private:
     std::vector<std::pair<std::shared_ptr<const TextureImage>, GLuint>> textures_;
     std::unique_ptr<GlMeshes> meshes_;
     std::unique_ptr<TextCache> text_;
+    std::uint64_t textsLate_ = 0;
     int drawableW_ = 0, drawableH_ = 0;
     CanvasViewport viewport_;
     int samples_ = 0;

@@ -156,6 +156,7 @@ const TextCache::Entry* TextCache::Get(std::uint64_t version, std::string_view t
             e.lastUsed = frame;
             return e.texture ? &e : nullptr;
         }
+    ++rasterized_;
     if (!rasterizer_->Rasterize(text, pixelSize, bold, align, outline, outlineColor, picture_)) return nullptr;
     if (picture_.width <= 0 || picture_.height <= 0) return nullptr;
     const int w = picture_.width, h = picture_.height;

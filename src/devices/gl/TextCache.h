@@ -81,6 +81,7 @@ public:
     // after it.
     void OnAtlasReset(std::function<void()> beforeReset) { beforeReset_ = std::move(beforeReset); }
     std::uint64_t AtlasResets() const { return resets_; }
+    std::uint64_t Rasterized() const { return rasterized_; }  // texts made since it was built
     int AtlasHeight() const { return atlasHeight_; }
 
 private:
@@ -100,5 +101,6 @@ private:
     AtlasPacker packer_{kAtlasWidth, kAtlasHeight};
     std::function<void()> beforeReset_;
     std::uint64_t resets_ = 0;
+    std::uint64_t rasterized_ = 0;
     std::int64_t lastReset_ = -1000000;  // the frame it was last emptied
 };

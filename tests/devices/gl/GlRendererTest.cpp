@@ -464,6 +464,39 @@ TEST_F(GlRendererTest, ATextAtlasThatKeepsFillingUpGrowsThenLeavesTheRestOut) {
     EXPECT_EQ(cache.AtlasHeight(), TextCache::kAtlasMaxHeight);
 }
 
+// Writing into the atlas after the frame has drawn from it makes a software driver finish the
+// whole frame so far first. New texts (a count-up behind a card, the overlay line) are made
+// before the frame draws, and still come out where they are drawn.
+TEST_F(GlRendererTest, NewTextsAreMadeBeforeTheFrameDrawsAnything) {
+    Engine engine;
+    AddCamera(engine, Color::Black());
+    const auto addText = [&](const char* name, float y, int order) -> Text& {
+        GameObject& o = engine.CreateObject(name);
+        o.transform().SetPosition(Vector3(UIRect::kWidth / 2, y, 0.0f));
+        o.AddComponent<UIRect>(Vector2(600.0f, 120.0f), order);
+        Text& t = o.AddComponent<Text>("0", 80.0f);
+        t.color = Color{1.0f, 1.0f, 0.0f, 1.0f};
+        return t;
+    };
+    Text& under = addText("Under", 300.0f, 0);
+    AddImage(engine, "Card", Vector3(UIRect::kWidth / 2, 640.0f, 0.0f), Vector2(400.0f, 200.0f), Color{0.0f, 0.0f, 1.0f, 1.0f}, 1);
+    Text& over = addText("Over", 1000.0f, 2);
+    for (int frame = 0; frame < 4; ++frame) {
+        under.SetText(std::to_string(frame * 11));
+        over.SetText(std::to_string(frame * 7 + 1));
+        renderer_->SetOverlayLine("frame " + std::to_string(frame));
+        const Frame f = Render(engine, 360, 640);
+        // Both texts show, in their halves of the canvas (rows run top down, y up).
+        int top = 0, bottom = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                if (const std::uint8_t* p = f.At(x, y); p[0] > 200 && p[1] > 200 && p[2] < 60) ++(y < f.height / 2 ? top : bottom);
+        EXPECT_GT(top, 50) << "frame " << frame;
+        EXPECT_GT(bottom, 50) << "frame " << frame;
+    }
+    EXPECT_EQ(renderer_->TextsMadeWhileDrawing(), 0u);
+}
+
 // The browser's glyphs (stb_truetype) go through the same text textures and land where the
 // desktop's (SDL2_ttf) do, at about the same size, outline included.
 TEST_F(GlRendererTest, BothTextRasterizersDrawALabelAlike) {
