@@ -839,7 +839,7 @@ void GlRenderer::Draw(Engine& engine) {
     // Hand the clear to the driver now: a software rasteriser's threads then wake and clear
     // while the scene is still being sent, instead of after it.
     glFlush();
-    if (Camera::main(engine)) {
+    if (Camera::main(engine) && !sceneCovered_) {
         HideUnderHole();
         // No flush between the scene and the UI: the driver then shades each tile's scene and
         // UI in one go, while it is in cache, which costs less than starting the UI's pass
@@ -1311,6 +1311,20 @@ void GlRenderer::CollectUi(Engine& engine) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
 
+    // An opaque backdrop is drawn as a clear of the canvas: nothing before it shows.
+    uiFrom_ = 0;
+    sceneCovered_ = false;
+    for (std::size_t i = ui_.size(); i-- > 0;) {
+        if (!ui_[i].image) continue;
+        const auto& image = static_cast<const Image&>(*ui_[i].component);
+        const int mode = ImageMode(image);
+        if (ImageColor(image).a >= 1.0f && Backdrop(image, ImageQuad(image), mode)) {
+            uiFrom_ = i;
+            sceneCovered_ = true;
+            break;
+        }
+    }
+
     // The topmost large opaque card (an open panel): what is drawn before it and lies
     // under it is hidden.
     hole_ = {};
@@ -1479,7 +1493,7 @@ void GlRenderer::DrawUi() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(meshes_->UiQuad().vao);
-    for (std::size_t i = 0; i < ui_.size(); ++i) {
+    for (std::size_t i = uiFrom_; i < ui_.size(); ++i) {
         const UiItem& item = ui_[i];
         // Up to the open panel, only what shows around it.
         const bool under = hole_.open && i < hole_.owner;
@@ -1659,11 +1673,7 @@ void GlRenderer::DrawImage(const Component& component, bool hidden) {
     const glm::vec4 color = ImageColor(image);
     const int mode = ImageMode(image);
     if (hidden && hole_.Covers(quad)) return;
-    // A plain backdrop over the whole canvas (a full-screen ad's card, a menu's ground).
-    const bool backdrop = mode == 0 && image.cornerRadius <= 0.0f && image.edgeWidth <= 0.0f && quad.rotation == 0.0f &&
-                          quad.center.x - 0.5f * quad.size.x <= 0.0f && quad.center.y - 0.5f * quad.size.y <= 0.0f &&
-                          quad.center.x + 0.5f * quad.size.x >= UIRect::kWidth &&
-                          quad.center.y + 0.5f * quad.size.y >= UIRect::kHeight;
+    const bool backdrop = Backdrop(image, quad, mode);
     if (backdrop && color.a >= 1.0f) {
         // Opaque: the same pixels as a cleared canvas, for none of a quad's shading.
         const glm::vec3 c = veil_.Apply(glm::vec3(color));
@@ -1690,6 +1700,12 @@ void GlRenderer::DrawImage(const Component& component, bool hidden) {
         edge.inner.a *= color.a;
     }
     DrawRect(quad.center, quad.size, quad.rotation, color, image.cornerRadius * scale, mode, edge);
+}
+
+bool GlRenderer::Backdrop(const Image& image, const UiQuad& quad, int mode) {
+    return mode == 0 && image.cornerRadius <= 0.0f && image.edgeWidth <= 0.0f && quad.rotation == 0.0f &&
+           quad.center.x - 0.5f * quad.size.x <= 0.0f && quad.center.y - 0.5f * quad.size.y <= 0.0f &&
+           quad.center.x + 0.5f * quad.size.x >= UIRect::kWidth && quad.center.y + 0.5f * quad.size.y >= UIRect::kHeight;
 }
 
 const TextCache::Entry* GlRenderer::TextQuad(const Component& component, UiQuad& quad) {

@@ -141,6 +141,8 @@ private:
         bool Covers(const UiQuad& q) const;
     };
     void CollectUi(Engine& engine);
+    // A plain image over the whole canvas (a full-screen ad's card, a menu's ground).
+    static bool Backdrop(const Image& image, const UiQuad& quad, int mode);
     void PrepareTexts();  // puts this frame's new texts in their textures before anything is drawn
     UiQuad ImageQuad(const Component& image) const;
     // Null when the text draws nothing.
@@ -253,6 +255,10 @@ private:
     bool runNearest_ = false;
     GLuint runVao_ = 0, runVbo_ = 0;
     Hole hole_;
+    // Where the UI's drawing starts: at the topmost opaque backdrop over the whole canvas (a
+    // full-screen ad's card), which paints over the scene and everything before it.
+    std::size_t uiFrom_ = 0;
+    bool sceneCovered_ = false;
     Veil sceneVeil_;  // the scene's and the clear's: every scrim's
     Veil veil_;       // the UI item being drawn
     std::vector<const MeshRenderer*> shadows_;

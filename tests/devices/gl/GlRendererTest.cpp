@@ -464,6 +464,43 @@ TEST_F(GlRendererTest, ATextAtlasThatKeepsFillingUpGrowsThenLeavesTheRestOut) {
     EXPECT_EQ(cache.AtlasHeight(), TextCache::kAtlasMaxHeight);
 }
 
+// An opaque card over the whole canvas (a full-screen ad) hides the scene and the UI before it,
+// which are then not drawn at all; one that lets anything through hides nothing.
+TEST_F(GlRendererTest, AnOpaqueCardOverTheWholeCanvasHidesWhatIsBeforeIt) {
+    struct Case {
+        const char* name;
+        float alpha;
+        float width;
+        bool hidden;
+    };
+    for (const Case c : {Case{"opaque", 1.0f, UIRect::kWidth, true}, Case{"see-through", 0.5f, UIRect::kWidth, false},
+                         Case{"narrower than the canvas", 1.0f, UIRect::kWidth - 200.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        AddCamera(engine, Color::Black());
+        // Red at the board's left and right ends, green at the canvas's left edge: beside the
+        // narrower card.
+        AddCube(engine, 0, 4, {1, 0, 0, 1});
+        AddCube(engine, 4, 0, {1, 0, 0, 1});
+        AddImage(engine, "Before", Vector3(40.0f, 1100.0f, 0.0f), Vector2(80.0f, 100.0f), Color{0, 1, 0, 1}, 0);
+        AddImage(engine, "Card", Vector3(UIRect::kWidth / 2, UIRect::kHeight / 2, 0.0f), Vector2(c.width, UIRect::kHeight),
+                 Color{0, 0, 1, c.alpha}, 1);
+        AddImage(engine, "After", Vector3(UIRect::kWidth / 2, 200.0f, 0.0f), Vector2(300.0f, 100.0f), Color{1, 1, 1, 1}, 2);
+        const Frame f = Render(engine, 360, 640);
+        int red = 0, green = 0, white = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const std::uint8_t* p = f.At(x, y);
+                red += p[0] > 100 && p[1] < 60;
+                green += p[1] > 100 && p[0] < 60;
+                white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+            }
+        EXPECT_EQ(red == 0, c.hidden) << red << " red pixels";
+        EXPECT_EQ(green == 0, c.hidden) << green << " green pixels";
+        EXPECT_GT(white, 100 * 30);  // the card after it shows in every case (150 x 50 pixels)
+    }
+}
+
 // Writing into the atlas after the frame has drawn from it makes a software driver finish the
 // whole frame so far first. New texts (a count-up behind a card, the overlay line) are made
 // before the frame draws, and still come out where they are drawn.
