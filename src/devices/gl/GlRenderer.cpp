@@ -839,6 +839,8 @@ void GlRenderer::Draw(Engine& engine) {
     // Hand the clear to the driver now: a software rasteriser's threads then wake and clear
     // while the scene is still being sent, instead of after it.
     glFlush();
+    holeCleared_ = false;
+    leftOut_ = 0;
     if (Camera::main(engine) && !sceneCovered_) {
         HideUnderHole();
         // No flush between the scene and the UI: the driver then shades each tile's scene and
@@ -916,7 +918,13 @@ void GlRenderer::DrawScene(Engine& engine) {
         const Material* m = mr->DrawMaterial();
         const float depth = glm::dot(mr->transform().position() - v.position, viewDir_);
         const glm::mat4 model = mr->transform().localToWorld();
-        const std::uint32_t reach = LightsReaching(model, meshes_->Get(mr->mesh));
+        const GlMeshes::Mesh& mesh = meshes_->Get(mr->mesh);
+        // Wholly under an open panel, where the depth test would throw all of it away.
+        if (holeCleared_ && !drawAllUnderPanels_ && UnderHole(model, mesh)) {
+            ++leftOut_;
+            continue;
+        }
+        const std::uint32_t reach = LightsReaching(model, mesh);
         if (m && m->color.a < 0.999f) {
             transparent_.push_back({mr, m, model, depth, false, 0.0f, reach});
         } else {
@@ -1383,6 +1391,7 @@ bool GlRenderer::Hole::Covers(const UiQuad& q) const {
 }
 
 void GlRenderer::HideUnderHole() {
+    holeCleared_ = false;
     if (!hole_.open) return;
     // Nearest depth over the hole: the scene's pixels there are rejected before they are
     // shaded. A scissored clear, as a quad would run a fragment program on every pixel of it.
@@ -1392,6 +1401,23 @@ void GlRenderer::HideUnderHole() {
     glClear(GL_DEPTH_BUFFER_BIT);
     gl::ClearDepth(1.0f);
     glScissor(viewport_.x(), viewport_.y(), viewport_.width(), viewport_.height());
+    holeCleared_ = true;
+}
+
+bool GlRenderer::UnderHole(const glm::mat4& model, const GlMeshes::Mesh& mesh) const {
+    // The box round the mesh, on the canvas: the scene's projection maps onto it whole.
+    const glm::mat4 toClip = viewProj_ * model;
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (int c = 0; c < 8; ++c) {
+        const glm::vec3 corner((c & 1) ? mesh.boundsHi.x : mesh.boundsLo.x, (c & 2) ? mesh.boundsHi.y : mesh.boundsLo.y,
+                               (c & 4) ? mesh.boundsHi.z : mesh.boundsLo.z);
+        const glm::vec4 p = toClip * glm::vec4(corner, 1.0f);
+        if (p.w <= 0.0f) return false;
+        const glm::vec2 at = (glm::vec2(p) / p.w * 0.5f + 0.5f) * glm::vec2(UIRect::kWidth, UIRect::kHeight);
+        lo = glm::min(lo, at);
+        hi = glm::max(hi, at);
+    }
+    return lo.x >= hole_.lo.x && lo.y >= hole_.lo.y && hi.x <= hole_.hi.x && hi.y <= hole_.hi.y;
 }
 
 bool GlRenderer::ScissorTo(glm::vec2 lo, glm::vec2 hi) {

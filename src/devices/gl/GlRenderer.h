@@ -66,6 +66,11 @@ public:
     // The depth buffer cleared every frame, instead of once every kDepthSlices frames on a
     // software rasteriser: the picture the slices must keep.
     void ClearDepthEveryFrame(bool every) { depthClearedEachFrame_ = every; }
+    // Every scene object drawn, also those wholly under an open panel: the picture leaving
+    // those out must keep.
+    void DrawAllUnderPanels(bool all) { drawAllUnderPanels_ = all; }
+    // Scene objects left out last frame, as wholly under an open panel.
+    int LeftOutUnderPanel() const { return leftOut_; }
     const CanvasViewport& Viewport() const { return viewport_; }
     int Samples() const { return samples_; }
     // Texts rasterised once the frame had begun to draw: none, when every new text of a
@@ -150,6 +155,8 @@ private:
     // Where a text's texture lands, of a line laid out over `size` round `center`.
     static UiQuad InkQuad(const TextCache::Entry& e, glm::vec2 center, glm::vec2 size, float rotation);
     void HideUnderHole();  // the scene's pixels under the hole fail the depth test
+    // Whether the mesh drawn with `model` lies wholly inside the hole HideUnderHole cleared.
+    bool UnderHole(const glm::mat4& model, const GlMeshes::Mesh& mesh) const;
     // Scissors to the canvas rectangle's pixels; false when it has none.
     bool ScissorTo(glm::vec2 lo, glm::vec2 hi);
     void DrawAroundHole(glm::vec4 color);  // the canvas less the hole
@@ -282,6 +289,9 @@ private:
     static constexpr float kDepthSliceWidth = 0.5f / kDepthSlices;
     bool depthSliced_ = false;
     bool depthClearedEachFrame_ = false;
+    bool drawAllUnderPanels_ = false;
+    bool holeCleared_ = false;  // this frame's scene has the hole's depth cleared
+    int leftOut_ = 0;
     // The last scene had point lights or particles: the next frame clears depth all the same,
     // as such frames measured faster with it (see Draw).
     bool sceneBusy_ = false;

@@ -501,6 +501,29 @@ TEST_F(GlRendererTest, AnOpaqueCardOverTheWholeCanvasHidesWhatIsBeforeIt) {
     }
 }
 
+// Scene objects wholly under an open panel are left out, which must change no pixel: those
+// partly beside it, or in front of it on the screen's other side, are drawn.
+TEST_F(GlRendererTest, ObjectsWhollyUnderAPanelAreLeftOutAsIfDrawn) {
+    Engine engine;
+    AddCamera(engine, Color{0.2f, 0.2f, 0.3f, 1.0f});
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 5; ++column)
+            AddCube(engine, row, column, {0.2f * static_cast<float>(row), 0.2f * static_cast<float>(column), 0.5f, 1.0f},
+                    Color{0.5f, 0.5f, 0.5f, 1.0f});
+    // Over the left part of the board and off the canvas's middle, up and down.
+    AddImage(engine, "Panel", Vector3(225.0f, 800.0f, 0.0f), Vector2(450.0f, 700.0f), Color{0.1f, 0.1f, 0.1f, 1.0f}, 1);
+    renderer_->DrawAllUnderPanels(true);
+    const Frame all = Render(engine, 360, 640);
+    renderer_->DrawAllUnderPanels(false);
+    const Frame some = Render(engine, 360, 640);
+    EXPECT_GT(renderer_->LeftOutUnderPanel(), 0);
+    EXPECT_LT(renderer_->LeftOutUnderPanel(), 25);
+    ASSERT_EQ(all.rgba.size(), some.rgba.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < all.rgba.size(); ++i) differ += all.rgba[i] != some.rgba[i];
+    EXPECT_EQ(differ, 0u);
+}
+
 // Writing into the atlas after the frame has drawn from it makes a software driver finish the
 // whole frame so far first. New texts (a count-up behind a card, the overlay line) are made
 // before the frame draws, and still come out where they are drawn.
