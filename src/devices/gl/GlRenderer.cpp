@@ -839,7 +839,6 @@ void GlRenderer::Draw(Engine& engine) {
     // Hand the clear to the driver now: a software rasteriser's threads then wake and clear
     // while the scene is still being sent, instead of after it.
     glFlush();
-    holeCleared_ = false;
     leftOut_ = 0;
     if (Camera::main(engine) && !sceneCovered_) {
         HideUnderHole();
